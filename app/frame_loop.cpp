@@ -1,0 +1,290 @@
+#include "app/frame_loop.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "app/engine.h"
+#include "app/gl_context.h"
+#include "app/input.h"
+#include "assets/screenshot.h"
+#include "platform/platform.h"
+#include "scene/frustum.h"
+#include "scene/object.h"
+#include "script/script_runner.h"
+
+namespace {
+
+struct FrameStats {
+    bool enabled = false;
+    long frames = 0;
+    std::deque<double> swaps;   // seconds since start, last five seconds kept
+} stats;
+
+double nowSeconds() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+void recordSwap() {
+    if (!stats.enabled) return;
+    double t = nowSeconds();
+    ++stats.frames;
+    stats.swaps.push_back(t);
+    while (!stats.swaps.empty() && stats.swaps.front() < t - 5.0) stats.swaps.pop_front();
+}
+
+// The part of beginFrame after the pacing gate; also used for the last frame at shutdown.
+void prepareFrame(Engine&) {
+    glDrawBuffer(GL_BACK);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void renderEyes(Engine& e) {
+    if (e.stereo) {
+        applyEyeCamera(e, Eye::Right);
+        renderScene(e);
+        applyEyeCamera(e, Eye::Left);
+        renderScene(e);
+    } else {
+        renderScene(e);
+    }
+}
+
+void loadCameraRotation(const Engine& e) {
+    glLoadIdentity();
+    glScalef(e.camScale[0], e.camScale[1], e.camScale[2]);
+    glRotatef(e.camRot[0], 1, 0, 0);
+    glRotatef(e.camRot[1], 0, 1, 0);
+    glRotatef(e.camRot[2], 0, 0, 1);
+}
+
+}  // namespace
+
+void runMainLoop(Engine& e) {
+    platform::Message msg;
+    while (e.running) {
+        // Every waiting message is handled before the next frame.
+        if (platform::nextMessage(msg)) {
+            windowProc(e, msg);
+            continue;
+        }
+        if (!e.stereo) glViewport(0, 0, e.width, e.height);
+        if (!beginFrame(e)) continue;
+        renderEyes(e);
+        endFrame(e);
+    }
+    flushScreenshots(e);
+}
+
+bool beginFrame(Engine& e) {
+    e.frameTick = static_cast<int32_t>(platform::tickCount());
+    e.triangleCount = 0;
+    if (e.runner && scriptRunning(*e.runner)) drainCommands(*e.runner);
+    if (!e.running || !e.hasContext) return false;
+    platform::makeContextCurrent();
+    updateElements(e);
+    if (tickBefore(e.frameTick, tickAdd(e.lastFrameTick, e.frameDelay))) {
+        platform::sleepMs(10);
+        return false;
+    }
+    prepareFrame(e);
+    return true;
+}
+
+void updateElements(Engine&) {}
+
+void renderScene(Engine& e) {
+    if (!e.stereo) applyCamera(e);
+    if (e.viewChanged) captureView(e);
+    drawSceneObjects(e);
+    drawSceneEffects(e);
+}
+
+void applyCamera(Engine& e) {
+    glMatrixMode(GL_MODELVIEW);
+    loadCameraRotation(e);
+    glTranslatef(e.camPos[0], e.camPos[1], e.camPos[2]);
+}
+
+void applyEyeCamera(Engine& e, Eye eye) {
+    int half = static_cast<int>(e.width * 0.5);
+    bool right = eye == Eye::Right;
+    glViewport(right ? half : 0, 0, half, e.height);
+    glMatrixMode(GL_MODELVIEW);
+    loadCameraRotation(e);
+    glTranslatef(e.camPos[0] + (right ? -e.eyeSeparation : e.eyeSeparation), e.camPos[1], e.camPos[2]);
+    glRotatef(right ? -e.eyeAngle : e.eyeAngle, 0, 1, 0);
+    captureView(e);
+}
+
+void captureView(Engine& e) {
+    glGetFloatv(GL_MODELVIEW_MATRIX, e.modelview.data());
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int i = 0; i < 4; ++i) e.viewport[i] = vp[i];
+    extractFrustum(e);
+    e.viewChanged = false;
+}
+
+void drawSceneObjects(Engine& e) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    if (e.counts[kObjectCount] == 0) return;
+}
+
+void drawSceneEffects(Engine& e) {
+    glDisable(GL_LIGHTING);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_FOG);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    if (e.alphaRef != 0.0f) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+    }
+    glDisable(GL_ALPHA_TEST);
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void endFrame(Engine& e) {
+    if (e.geometryMode != 0) drawGeometryView(e);
+    glViewport(0, 0, e.width, e.height);
+    if (e.fadeActive) stepFade(e);
+    if (e.overlay) drawOverlay(e);
+    // The picture the viewer is about to see is still in the back buffer here.
+    if (e.pendingScreenshots > 0) writePendingScreenshots(e);
+    platform::swapBuffers();
+    recordSwap();
+    for (int i = 0; i < e.counts[kObjectCount]; ++i)
+        if (cObject* o = e.objects.at(i)) o->dirty = false;
+    countFrame(e);
+    governFrameRate(e);
+}
+
+void countFrame(Engine& e) {
+    int n = e.framesThisSecond;
+    e.framesThisSecond = n + 1;
+    if (tickBefore(tickAdd(e.lastSecondTick, 1000), e.frameTick)) {
+        e.frameRate = n;
+        e.framesThisSecond = 0;
+        e.lastSecondTick = e.frameTick;
+    }
+}
+
+void governFrameRate(Engine& e) {
+    if (e.wantedFrameRate >= 100) {
+        e.frameDelay = 0;
+        return;
+    }
+    int32_t interval = static_cast<int32_t>(uint32_t(e.frameTick) - uint32_t(e.lastFrameTick));
+    if (interval > 0) {
+        int r = static_cast<int>(1000.0f / float(interval));
+        if (r < e.wantedFrameRate && e.frameDelay > 0)
+            e.frameDelay -= 1;
+        else if (r > e.wantedFrameRate)
+            e.frameDelay += 1;
+    }
+    e.lastFrameTick = e.frameTick;
+}
+
+void drawGeometryView(Engine&) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void drawOverlay(Engine&) {}
+
+void startFade(Engine& e, float r, float g, float b, float alpha, float step) {
+    // A running fade is not restarted: the request only advances it.
+    if (e.fadeActive) {
+        stepFade(e);
+        return;
+    }
+    e.fadeActive = true;
+    e.fadeColour = {r, g, b, alpha};
+    e.fadeStep = step;
+    e.fadeStepTick = 0;
+}
+
+void stepFade(Engine& e) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glFrontFace(GL_CW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4fv(e.fadeColour.data());
+    glBegin(GL_QUADS);
+    glVertex3f(-1, 1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(-1, -1, 0);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    if (tickBefore(tickAdd(e.fadeStepTick, 10), e.frameTick)) {
+        e.fadeStepTick = tickAdd(e.frameTick, 10);
+        e.fadeColour[3] += e.fadeStep;
+        if (e.fadeColour[3] <= 0.0f || e.fadeColour[3] >= 1.0f) e.fadeActive = false;
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void flushScreenshots(Engine& e) {
+    if (e.pendingScreenshots <= 0 || !e.hasContext) return;
+    platform::makeContextCurrent();
+    glViewport(0, 0, e.width, e.height);
+    prepareFrame(e);
+    renderEyes(e);
+    endFrame(e);
+}
+
+void enableFrameStats(bool on) {
+    stats.enabled = on;
+    nowSeconds();
+}
+
+void printFrameStats() {
+    std::vector<double> dt;
+    for (size_t i = 1; i < stats.swaps.size(); ++i) dt.push_back((stats.swaps[i] - stats.swaps[i - 1]) * 1000.0);
+    double median = 0, p95 = 0;
+    if (!dt.empty()) {
+        std::sort(dt.begin(), dt.end());
+        median = dt[dt.size() / 2];
+        p95 = dt[std::min(dt.size() - 1, static_cast<size_t>(dt.size() * 0.95))];
+    }
+    fprintf(stderr, "valdrin stats: frames %ld, frame time median %.2f ms, 95th percentile %.2f ms (last 5 s)\n",
+            stats.frames, median, p95);
+}

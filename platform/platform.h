@@ -1,0 +1,94 @@
+// The operating-system layer: window and context, message queue, time, threads,
+// diagnostics output and data files. Only platform/ includes GLFW or POSIX headers;
+// the rest of the engine talks to the system through these functions.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// ---- window and context -------------------------------------------------------
+
+struct WindowSpec {
+    const char* title = "Valdrin";
+    int left = 360, top = 140, width = 1200, height = 800;
+    int colorBits = 24, alphaBits = 8, depthBits = 16, stencilBits = 8;
+    int samples = 2;        // 0 = no multisampling
+    bool visible = true;    // tests may open hidden windows
+};
+
+struct WindowResult {
+    bool ok = false;
+    bool multisample = false;   // false when the multisampled request had to be dropped
+    int samples = 0;            // samples per pixel the context really has
+};
+
+// Opens the one window with its OpenGL context made current. When the request
+// with samples fails it is retried without multisampling.
+WindowResult openWindow(const WindowSpec& spec);
+void closeWindow();
+bool windowExists();
+void makeContextCurrent();
+void releaseContext();
+void swapBuffers();
+void clientSize(int& width, int& height);
+void showWindow();
+
+// Extension entry point of the current context, or null.
+void* glProc(const char* name);
+// The window-system extension string (GLX); "GLX_EXT_swap_control" stands in
+// for the swap-control extension.
+const char* platformExtensions();
+void setSwapInterval(int interval);
+int swapInterval();
+
+// ---- messages -----------------------------------------------------------------
+
+enum class MessageType : uint8_t {
+    Size, Close, KeyDown, MouseMove, LeftDown, LeftUp, RightDown, RightUp, Wheel
+};
+
+struct Message {
+    MessageType type;
+    int key = 0;        // KeyDown: virtual-key code
+    int x = 0, y = 0;   // mouse messages: client position (signed 16-bit range)
+    int delta = 0;      // Wheel: scroll offset × 120
+    int width = 0, height = 0;  // Size
+};
+
+// Takes the oldest waiting message; polls the window system when none is queued.
+bool nextMessage(Message& msg);
+// Queues a message as if the window system had sent it (the quit key posts Close).
+void postMessage(const Message& msg);
+// SIGINT and SIGTERM become a Close message, so Ctrl+C ends a run normally.
+void installQuitSignals();
+
+// GLFW key code → virtual-key code (0 when the key has none).
+int virtualKey(int glfwKey);
+
+// ---- time and threads ---------------------------------------------------------
+
+// Milliseconds of a monotonic clock counted from the first call, as a wrapping
+// 32-bit value: small numbers keep full precision when a script reads them as floats.
+uint32_t tickCount();
+void sleepMs(int ms);
+// Starts a detached thread running fn(arg) with the given stack size.
+bool startThread(int (*fn)(void*), void* arg, size_t stackBytes);
+
+// ---- diagnostics --------------------------------------------------------------
+
+void debugOutput(const char* text);
+
+// ---- files --------------------------------------------------------------------
+
+// Folder of the running executable, ending in '/'.
+std::string executableFolder();
+// Opens a file, first under its exact name, then with the last path component
+// matched case-insensitively in its folder. Null when neither exists.
+FILE* openDataFile(const std::string& path, const char* mode);
+// Whole text of a file with every CR LF turned into LF; false when it cannot be read.
+bool readScriptText(const std::string& path, std::string& text);
+
+}  // namespace platform

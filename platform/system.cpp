@@ -1,0 +1,123 @@
+// Time, threads, diagnostics output and data files on POSIX.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <pthread.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+uint64_t monotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+const uint64_t epoch = monotonicMs();
+
+struct ThreadStart {
+    int (*fn)(void*);
+    void* arg;
+};
+
+void* threadMain(void* p) {
+    ThreadStart start = *static_cast<ThreadStart*>(p);
+    delete static_cast<ThreadStart*>(p);
+    start.fn(start.arg);
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t tickCount() { return static_cast<uint32_t>(monotonicMs() - epoch); }
+
+void sleepMs(int ms) {
+    if (ms <= 0) {
+        sched_yield();
+        return;
+    }
+    timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+bool startThread(int (*fn)(void*), void* arg, size_t stackBytes) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    if (stackBytes < size_t(PTHREAD_STACK_MIN)) stackBytes = PTHREAD_STACK_MIN;
+    pthread_attr_setstacksize(&attr, stackBytes);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    auto* start = new ThreadStart{fn, arg};
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, threadMain, start);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete start;
+        return false;
+    }
+    return true;
+}
+
+void debugOutput(const char* text) {
+    fputs(text, stderr);
+    fflush(stderr);
+}
+
+std::string executableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    buf[n] = 0;
+    std::string path(buf);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+FILE* openDataFile(const std::string& path, const char* mode) {
+    FILE* f = fopen(path.c_str(), mode);
+    if (f || mode[0] != 'r') return f;
+    // Authors name files without regard to case (wood_LITE finds wood_lite.png).
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return nullptr;
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir) return nullptr;
+    std::string found;
+    while (dirent* e = readdir(dir)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    if (found.empty()) return nullptr;
+    return fopen((folder + "/" + found).c_str(), mode);
+}
+
+bool readScriptText(const std::string& path, std::string& text) {
+    FILE* f = openDataFile(path, "rb");
+    if (!f) return false;
+    text.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    // Text mode: every CR LF pair becomes LF; a lone CR stays (the scanner rejects it).
+    size_t out = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        text[out++] = text[i];
+    }
+    text.resize(out);
+    return ok;
+}
+
+}  // namespace platform

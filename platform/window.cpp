@@ -1,0 +1,224 @@
+// Window, context and message queue on GLFW (X11/GLX).
+#include "platform/platform.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include <csignal>
+#include <deque>
+
+namespace platform {
+namespace {
+
+GLFWwindow* window = nullptr;
+bool glfwReady = false;
+std::deque<Message> queue;
+int currentInterval = 0;
+volatile sig_atomic_t quitSignalled = 0;
+
+void onQuitSignal(int) { quitSignalled = 1; }
+
+void push(const Message& m) { queue.push_back(m); }
+
+void onSize(GLFWwindow*, int w, int h) {
+    Message m{MessageType::Size};
+    m.width = w;
+    m.height = h;
+    push(m);
+}
+
+void onClose(GLFWwindow* w) {
+    // The engine decides when the window goes away (at shutdown).
+    glfwSetWindowShouldClose(w, GLFW_FALSE);
+    push(Message{MessageType::Close});
+}
+
+void onKey(GLFWwindow*, int key, int, int action, int) {
+    if (action != GLFW_PRESS && action != GLFW_REPEAT) return;
+    int vk = virtualKey(key);
+    if (vk == 0) return;
+    Message m{MessageType::KeyDown};
+    m.key = vk;
+    push(m);
+}
+
+int16_t clamp16(double v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return static_cast<int16_t>(v);
+}
+
+void onCursor(GLFWwindow*, double x, double y) {
+    Message m{MessageType::MouseMove};
+    m.x = clamp16(x);
+    m.y = clamp16(y);
+    push(m);
+}
+
+void onButton(GLFWwindow* w, int button, int action, int) {
+    MessageType t;
+    if (button == GLFW_MOUSE_BUTTON_LEFT)
+        t = action == GLFW_PRESS ? MessageType::LeftDown : MessageType::LeftUp;
+    else if (button == GLFW_MOUSE_BUTTON_RIGHT)
+        t = action == GLFW_PRESS ? MessageType::RightDown : MessageType::RightUp;
+    else
+        return;
+    double x, y;
+    glfwGetCursorPos(w, &x, &y);
+    Message m{t};
+    m.x = clamp16(x);
+    m.y = clamp16(y);
+    push(m);
+}
+
+void onScroll(GLFWwindow*, double, double dy) {
+    int delta = static_cast<int>(dy * 120.0);
+    if (delta == 0) return;
+    Message m{MessageType::Wheel};
+    m.delta = delta;
+    push(m);
+}
+
+void onError(int code, const char* text) {
+    char line[512];
+    snprintf(line, sizeof line, "GLFW error %d: %s", code, text);
+    debugOutput(line);
+}
+
+GLFWwindow* tryOpen(const WindowSpec& spec, int samples) {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_RED_BITS, spec.colorBits / 3);
+    glfwWindowHint(GLFW_GREEN_BITS, spec.colorBits / 3);
+    glfwWindowHint(GLFW_BLUE_BITS, spec.colorBits / 3);
+    glfwWindowHint(GLFW_ALPHA_BITS, spec.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, spec.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, spec.stencilBits);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+    glfwWindowHint(GLFW_SAMPLES, samples);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
+    return glfwCreateWindow(spec.width, spec.height, spec.title, nullptr, nullptr);
+}
+
+}  // namespace
+
+WindowResult openWindow(const WindowSpec& spec) {
+    WindowResult result;
+    if (window) return result;
+    glfwSetErrorCallback(onError);
+    if (!glfwReady) {
+        if (!glfwInit()) return result;
+        glfwReady = true;
+    }
+    window = tryOpen(spec, spec.samples);
+    result.multisample = spec.samples > 0;
+    if (!window && spec.samples > 0) {
+        debugOutput("multisample: requested format refused, retrying without samples");
+        window = tryOpen(spec, 0);
+        result.multisample = false;
+    }
+    if (!window) return result;
+
+    glfwSetWindowPos(window, spec.left, spec.top);
+    glfwSetFramebufferSizeCallback(window, onSize);
+    glfwSetWindowCloseCallback(window, onClose);
+    glfwSetKeyCallback(window, onKey);
+    glfwSetCursorPosCallback(window, onCursor);
+    glfwSetMouseButtonCallback(window, onButton);
+    glfwSetScrollCallback(window, onScroll);
+    glfwMakeContextCurrent(window);
+    if (spec.visible) showWindow();
+
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    result.samples = samples;
+    if (samples == 0) result.multisample = false;
+    result.ok = true;
+    return result;
+}
+
+void closeWindow() {
+    if (window) {
+        glfwMakeContextCurrent(nullptr);
+        glfwDestroyWindow(window);
+        window = nullptr;
+    }
+    queue.clear();
+    if (glfwReady) {
+        glfwTerminate();
+        glfwReady = false;
+    }
+}
+
+bool windowExists() { return window != nullptr; }
+
+void makeContextCurrent() {
+    if (window && glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
+}
+
+void releaseContext() { glfwMakeContextCurrent(nullptr); }
+
+void swapBuffers() {
+    if (window) glfwSwapBuffers(window);
+}
+
+void clientSize(int& width, int& height) {
+    width = height = 0;
+    if (window) glfwGetFramebufferSize(window, &width, &height);
+}
+
+void showWindow() {
+    if (!window) return;
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+}
+
+void* glProc(const char* name) {
+    if (!glfwReady) return nullptr;
+    return reinterpret_cast<void*>(glfwGetProcAddress(name));
+}
+
+const char* platformExtensions() {
+    if (!window) return "";
+    makeContextCurrent();
+    Display* display = glXGetCurrentDisplay();
+    if (!display) return "";
+    const char* s = glXQueryExtensionsString(display, DefaultScreen(display));
+    return s ? s : "";
+}
+
+void setSwapInterval(int interval) {
+    if (!window) return;
+    glfwSwapInterval(interval);
+    currentInterval = interval;
+}
+
+int swapInterval() { return currentInterval; }
+
+bool nextMessage(Message& msg) {
+    if (quitSignalled) {
+        quitSignalled = 0;
+        push(Message{MessageType::Close});
+    }
+    if (queue.empty() && glfwReady) glfwPollEvents();
+    if (queue.empty()) return false;
+    msg = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void postMessage(const Message& msg) { push(msg); }
+
+void installQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace platform

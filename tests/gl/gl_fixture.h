@@ -1,0 +1,84 @@
+// A real engine with its window and OpenGL context (Mesa under Xvfb in CI) on a
+// temporary data folder, for tests that render and read pixels back.
+#pragma once
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/engine.h"
+#include "app/frame_loop.h"
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class GlTest : public ::testing::Test {
+protected:
+    Engine* e = nullptr;
+    fs::path data;
+
+    // Files the data folder should hold before the engine starts (font, script ...).
+    virtual void prepareData() {}
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/valdrin-gl-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        data = tmpl;
+        prepareData();
+        StartOptions o;
+        o.dataFolder = data.string() + "/";
+        o.startScript = false;
+        ASSERT_TRUE(startEngine(o));
+        e = gEngine;
+    }
+
+    void TearDown() override {
+        releaseEngine();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+
+    void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(data / name, std::ios::binary) << text;
+    }
+
+    // Copies a file the build lays out in its Data folder (font.png, font.fnt ...).
+    void copyBuildData(const std::string& name) {
+        fs::copy_file(fs::path(VALDRIN_DATA_DIR) / name, data / name, fs::copy_options::overwrite_existing);
+    }
+
+    // Runs the frame up to the swap so the picture can still be read from the back buffer.
+    bool drawFrame() {
+        e->lastFrameTick = 0;
+        e->frameDelay = 0;
+        if (!beginFrame(*e)) return false;
+        renderScene(*e);
+        return true;
+    }
+
+    void finishFrame() { endFrame(*e); }
+
+    Rgb pixel(int x, int y) {
+        unsigned char p[4] = {};
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2]};
+    }
+};
+
+inline bool near(const Rgb& a, const Rgb& b, int tol = 8) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
