@@ -1,0 +1,133 @@
+// The queue between the script thread and the render thread, with two real threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "script/command_queue.h"
+
+namespace {
+
+CommandRecord record(uint8_t cls, const char* name, float a0 = 0) {
+    CommandRecord r;
+    r.state = cls;
+    setCommandName(r, name);
+    r.a0 = a0;
+    return r;
+}
+
+struct Executor {
+    std::vector<std::string> names;
+    std::vector<float> firstArgs;
+    const char* reject = nullptr;
+    int32_t result = 0;
+
+    static CommandResult run(void* self, const CommandRecord& rec) {
+        auto* x = static_cast<Executor*>(self);
+        if (x->reject && strcmp(rec.name, x->reject) == 0) return {false, 0};
+        x->names.push_back(rec.name);
+        x->firstArgs.push_back(rec.a0);
+        return {true, x->result ? x->result : static_cast<int32_t>(x->names.size())};
+    }
+};
+
+}  // namespace
+
+TEST(CommandRecordLayout, StateNameAndFiveFloats) {
+    EXPECT_EQ(sizeof(CommandRecord), 44u);
+    EXPECT_EQ(offsetof(CommandRecord, state), 0u);
+    EXPECT_EQ(offsetof(CommandRecord, name), 1u);
+    EXPECT_EQ(offsetof(CommandRecord, a0), 24u);
+    EXPECT_EQ(offsetof(CommandRecord, a4), 40u);
+}
+
+TEST(CommandRecordLayout, LongNamesAreCutTo22Characters) {
+    CommandRecord r;
+    EXPECT_TRUE(setCommandName(r, "position"));
+    EXPECT_STREQ(r.name, "position");
+    EXPECT_FALSE(setCommandName(r, "a_very_long_texture_file_name_indeed"));
+    EXPECT_EQ(strlen(r.name), 22u);
+    EXPECT_STREQ(r.name, "a_very_long_texture_fi");
+    EXPECT_TRUE(setCommandName(r, "x"));
+    for (size_t i = 1; i < sizeof r.name; ++i) EXPECT_EQ(r.name[i], 0) << "byte " << i;
+}
+
+TEST(CommandQueue, HundredFiftyStatementsFillTheQueueAndAllRunInOrder) {
+    CommandQueue q;
+    std::atomic<int> posted{0};
+    std::thread producer([&] {
+        for (int i = 0; i < 150; ++i) {
+            postCommand(q, record(0, "color", float(i)), false);
+            posted = i + 1;
+        }
+    });
+    // Nothing is drained yet: the producer stops at the 100 free slots.
+    for (int i = 0; i < 100 && posted < 100; ++i) platform::sleepMs(5);
+    platform::sleepMs(50);
+    EXPECT_EQ(posted.load(), 100);
+
+    Executor x;
+    for (int i = 0; i < 200 && x.names.size() < 150; ++i) {
+        EXPECT_TRUE(drainQueue(q, Executor::run, &x));
+        platform::sleepMs(10);
+    }
+    producer.join();
+    ASSERT_EQ(x.names.size(), 150u);
+    for (int i = 0; i < 150; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
+}
+
+TEST(CommandQueue, WaitingQueryReturnsAfterEverythingPostedBeforeIt) {
+    CommandQueue q;
+    Executor x;
+    std::atomic<int> result{-1};
+    std::thread producer([&] {
+        for (int i = 0; i < 10; ++i) postCommand(q, record(0, "color", float(i)), false);
+        result = postCommand(q, record(53, "cCamPX"), true);
+    });
+    platform::sleepMs(30);
+    EXPECT_EQ(result.load(), -1);   // not executed yet: the query is still waiting
+    while (result.load() == -1) {
+        drainQueue(q, Executor::run, &x);
+        platform::sleepMs(10);
+    }
+    producer.join();
+    // The executor answers with the number of commands run so far, the query included.
+    EXPECT_EQ(result.load(), 11);
+    EXPECT_EQ(x.names.size(), 11u);
+}
+
+TEST(CommandQueue, UnrecognisedCommandStopsExecution) {
+    CommandQueue q;
+    postCommand(q, record(0, "color"), false);
+    postCommand(q, record(0, "colour"), false);
+    postCommand(q, record(0, "fov"), false);
+    Executor x;
+    x.reject = "colour";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(drainQueue(q, Executor::run, &x));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "script error\nunrecognized command: <colour>\n");
+    ASSERT_EQ(x.names.size(), 1u);
+    EXPECT_EQ(x.names[0], "color");
+    // The failing slot stays occupied, so a later drain does nothing more.
+    EXPECT_NE(q.state(1), kSlotFree);
+}
+
+TEST(CommandQueue, EmptyNameIsSkippedWithResultZero) {
+    CommandQueue q;
+    Executor x;
+    x.result = 7;
+    std::atomic<int> result{-1};
+    std::thread producer([&] { result = postCommand(q, record(53, ""), true); });
+    while (result.load() == -1) {
+        drainQueue(q, Executor::run, &x);
+        platform::sleepMs(5);
+    }
+    producer.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(x.names.empty());
+}
