@@ -1,0 +1,140 @@
+// Routing and matching of command records, and the scene commands' effects on the
+// engine record (no GL context: the record is what these commands change).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/engine.h"
+#include "script/dispatcher.h"
+
+namespace {
+
+CommandRecord cmd(uint8_t cls, const char* name, float a0 = 0, float a1 = 0, float a2 = 0, float a3 = 0,
+                  float a4 = 0) {
+    CommandRecord r;
+    r.state = cls;
+    setCommandName(r, name);
+    r.a0 = a0;
+    r.a1 = a1;
+    r.a2 = a2;
+    r.a3 = a3;
+    r.a4 = a4;
+    return r;
+}
+
+}  // namespace
+
+TEST(Matching, FirstContainedWordInTableOrderWins) {
+    static const char* const words[] = {"fogrange", "fogcolor", "color", "position"};
+    struct {
+        const char* name;
+        int expected;
+    } cases[] = {{"fogrange", 0}, {"fogrange2", 0}, {"myfogcolorx", 1}, {"color", 2},
+                 {"colour", -1},  {"Color", -1},    {"positionXYZ", 3}, {"", -1}};
+    for (auto c : cases) EXPECT_EQ(matchCommand(c.name, words), c.expected) << c.name;
+}
+
+TEST(Conversion, IntegersTruncateTowardZeroAndSaturate) {
+    EXPECT_EQ(toInt(2.9f), 2);
+    EXPECT_EQ(toInt(-2.9f), -2);
+    EXPECT_EQ(toInt(1e20f), 2147483647);
+    EXPECT_EQ(toInt(-1e20f), -2147483647 - 1);
+    EXPECT_EQ(toInt(__builtin_nanf("")), 0);
+    EXPECT_FALSE(toFlag(0.5f));
+    EXPECT_TRUE(toFlag(-1.0f));
+}
+
+TEST(SceneCommands, CameraPositionAndRotationUseTheScriptZConvention) {
+    Engine e;
+    EXPECT_TRUE(executeCommand(e, cmd(0, "position", 1, 2, 3)).recognised);
+    EXPECT_EQ(executeCommand(e, cmd(53, "cCamPX")).result, -1);
+    EXPECT_EQ(executeCommand(e, cmd(53, "cCamPY")).result, -2);
+    EXPECT_EQ(executeCommand(e, cmd(53, "cCamPZ")).result, 3);
+    executeCommand(e, cmd(0, "rotation", 10, 20, 30));
+    EXPECT_EQ(executeCommand(e, cmd(53, "cCamRX")).result, -10);
+    EXPECT_EQ(executeCommand(e, cmd(53, "cCamRY")).result, 20);
+    EXPECT_EQ(executeCommand(e, cmd(53, "cCamRZ")).result, 30);
+    EXPECT_TRUE(e.viewChanged);
+}
+
+TEST(SceneCommands, SettingsTable) {
+    Engine e;
+    struct {
+        CommandRecord rec;
+        bool (*check)(const Engine&);
+    } cases[] = {
+        {cmd(0, "fogrange", 10, 100), [](const Engine& x) { return x.fogActive && x.fogEnd == 100; }},
+        {cmd(0, "fogrange2", 10, 10), [](const Engine& x) { return !x.fogActive && x.fogStart == 10; }},
+        {cmd(0, "color", 0.5f, 0.25f, 1), [](const Engine& x) { return x.clearColour[1] == 0.25f && x.clearColour[3] == 0; }},
+        {cmd(0, "fogcolor", 1, 0, 0), [](const Engine& x) { return x.clearColour[0] == 1; }},
+        {cmd(0, "fov", 0), [](const Engine& x) { return x.fov == 60; }},
+        {cmd(0, "clip", 0.5f, 900), [](const Engine& x) { return x.nearPlane == 1 && x.farPlane == 900; }},
+        {cmd(0, "camera", 2, 300, 45), [](const Engine& x) { return x.nearPlane == 2 && x.fov == 45; }},
+        {cmd(0, "draw", 0), [](const Engine& x) { return x.defaultPrimitive == 1; }},
+        {cmd(0, "draw", 1), [](const Engine& x) { return x.defaultPrimitive == 4; }},
+        {cmd(0, "geometry", 3), [](const Engine& x) { return x.geometryMode == 3; }},
+        {cmd(0, "transp", 0.5f), [](const Engine& x) { return x.alphaRef == 0.5f; }},
+        {cmd(0, "keybd", 0), [](const Engine& x) { return x.keyboard == 0; }},
+        {cmd(0, "keybd", 0.5f), [](const Engine& x) { return x.keyboard == 0; }},
+        {cmd(0, "speed", 5, 2), [](const Engine& x) { return x.moveStep == 5 && x.turnStep == 2; }},
+        {cmd(0, "focus", -2), [](const Engine& x) { return x.focus == -2; }},
+        {cmd(0, "collide", 1), [](const Engine& x) { return x.collide == 1; }},
+        {cmd(0, "save"), [](const Engine& x) { return x.pendingScreenshots == 1; }},
+        {cmd(0, "stop"), [](const Engine& x) { return !x.running; }},
+        {cmd(0, "start"), [](const Engine& x) { return x.running; }},
+    };
+    for (auto& c : cases) {
+        CommandResult r = executeCommand(e, c.rec);
+        EXPECT_TRUE(r.recognised) << c.rec.name;
+        EXPECT_EQ(r.result, 0);
+        EXPECT_TRUE(c.check(e)) << c.rec.name << " " << c.rec.a0;
+    }
+}
+
+TEST(SceneCommands, WantFpsResetsTheCounters) {
+    Engine e;
+    e.frameDelay = 7;
+    e.frameRate = 55;
+    e.framesThisSecond = 12;
+    executeCommand(e, cmd(0, "wantfps", 30));
+    EXPECT_EQ(e.wantedFrameRate, 30);
+    EXPECT_EQ(e.frameDelay, 0);
+    EXPECT_EQ(e.frameRate, 0);
+    EXPECT_EQ(e.framesThisSecond, 0);
+}
+
+TEST(SceneCommands, UnknownWordsAreNotRecognised) {
+    Engine e;
+    for (const char* w : {"colour", "Color", "bogus", ""})
+        EXPECT_FALSE(executeCommand(e, cmd(0, w)).recognised) << w;
+}
+
+TEST(Routing, ReservedClassesAreIgnoredAndUnknownClassesRejected) {
+    Engine e;
+    for (int cls : {17, 30, 49}) {
+        CommandResult r = executeCommand(e, cmd(static_cast<uint8_t>(cls), "anything"));
+        EXPECT_TRUE(r.recognised);
+        EXPECT_EQ(r.result, 0);
+    }
+    EXPECT_FALSE(executeCommand(e, cmd(54, "anything")).recognised);
+    EXPECT_FALSE(executeCommand(e, cmd(200, "anything")).recognised);
+}
+
+TEST(Status, KeystateComparesTheLastKey) {
+    Engine e;
+    e.keyState = -1;
+    EXPECT_EQ(executeCommand(e, cmd(53, "keystate", -1)).result, 1);
+    EXPECT_EQ(executeCommand(e, cmd(53, "keystate", 38)).result, 0);
+    e.keyState = 38;
+    EXPECT_EQ(executeCommand(e, cmd(53, "keystate", 38.7f)).result, 1);
+    EXPECT_FALSE(executeCommand(e, cmd(53, "selectio")).recognised);
+}
+
+TEST(DeleteAll, ClearsTheSceneAndReturnsOne) {
+    Engine e;
+    e.counts[kObjectCount] = 3;
+    CommandResult r = executeCommand(e, cmd(51, "all"));
+    EXPECT_TRUE(r.recognised);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(e.counts[kObjectCount], 0);
+}
