@@ -202,3 +202,9 @@ void releaseEngine() {
     delete e;
     gEngine = nullptr;
 }
+
+void setDefaultPrimitive(Engine& e, int primitive) {
+    e.defaultPrimitive = primitive;
+    for (int i = 0; i < e.counts[kObjectCount]; ++i)
+        if (cObject* o = e.objects.at(i)) o->primitive = primitive;
+}

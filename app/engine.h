@@ -204,3 +204,6 @@ bool startEngine(const StartOptions& options = StartOptions{});
 void resolveFolders(std::string& exeFolder, std::string& dataFolder);
 bool clearScene(Engine& e, bool releaseRunner);
 void releaseEngine();
+// The scene `draw` switch and the draw-mode key: GL_TRIANGLES or GL_LINES for new
+// objects and every existing one.
+void setDefaultPrimitive(Engine& e, int primitive);

@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "app/gl_context.h"
 #include "assets/screenshot.h"
+#include "scene/light.h"
 #include "scene/object.h"
 
 void windowProc(Engine& e, const platform::Message& msg) {
@@ -55,6 +56,7 @@ void handleKey(Engine& e, int k) {
     }
     if (!e.running || !e.keyboard) return;
 
+    std::array<float, 3> before = e.camPos;
     const double rad = M_PI / 180.0;
     float rx = static_cast<float>(e.camRot[0] * rad), ry = static_cast<float>(e.camRot[1] * rad);
     float s = e.moveStep;
@@ -63,11 +65,13 @@ void handleKey(Engine& e, int k) {
         e.camPos[2] += std::cos(ry) * s * std::cos(rx);
         e.camPos[1] += s * std::sin(rx);
         markAllDirty(e);
+        if (e.collide) collideCamera(e, e.camPos, before);
     } else if (k == e.keys[kKeyBack]) {
         e.camPos[0] += std::sin(ry) * s * std::cos(rx);
         e.camPos[2] -= std::cos(ry) * s * std::cos(rx);
         e.camPos[1] -= s * std::sin(rx);
         markAllDirty(e);
+        if (e.collide) collideCamera(e, e.camPos, before);
     } else if (k == e.keys[kKeyTurnRight]) {
         e.camRot[1] += e.turnStep;
         markAllDirty(e);
@@ -78,7 +82,19 @@ void handleKey(Engine& e, int k) {
         saveScreenshot(e);
     }
 
-    if (k == e.keys[kKeyGeometry]) {
+    if (k == e.keys[kKeyFocus]) {
+        // Free look → the object under the view centre → camera orbit → free look.
+        if (e.focus <= -2) {
+            e.focus = -1;
+        } else if (e.focus == -1) {
+            int slot = pickCentre(e);
+            if (slot >= 0 && e.objects.at(slot)) e.focus = slot;
+        } else {
+            e.focus = -2;
+        }
+    } else if (k == e.keys[kKeyDrawMode]) {
+        setDefaultPrimitive(e, e.defaultPrimitive == GL_LINES ? GL_TRIANGLES : GL_LINES);
+    } else if (k == e.keys[kKeyGeometry]) {
         if (++e.geometryMode > 4) e.geometryMode = 0;
     } else if (k == e.keys[kKeyOverlay]) {
         e.overlay = !e.overlay;
@@ -99,7 +115,10 @@ void handleMouseDrag(Engine& e) {
     int dx = e.mouseX - e.prevMouseX, dy = e.mouseY - e.prevMouseY;
     if (dx == 0 && dy == 0) return;
     float t = e.turnStep;
-    if (e.focus == -1) {
+    if (e.focus == -2) {
+        if (dx != 0) spinCamera(e, -dx * t, 0);
+        if (dy != 0) spinCamera(e, 0, -dy * t);
+    } else if (e.focus == -1) {
         if (dy != 0) {
             e.camRot[0] += dy * t;
             markAllDirty(e);

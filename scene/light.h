@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "script/command_queue.h"
+
 struct Engine;
 
 struct cLight {
@@ -20,6 +22,8 @@ struct cLight {
 };
 
 int newLight(Engine& e, int object);
+// The cLight command handler (slot already checked).
+CommandResult lightCommand(Engine& e, cLight& light, const CommandRecord& rec);
 void deleteLight(Engine& e, int slot);
 void setLightPosition(Engine& e, cLight& light, float x, float y, float z);
 void placeLights(Engine& e);

@@ -8,11 +8,12 @@
 #include "app/frame_loop.h"
 #include "app/gl_context.h"
 #include "assets/screenshot.h"
+#include "scene/light.h"
+
+bool containsWord(const char* name, const char* word) { return strstr(name, word) != nullptr; }
 
 int matchCommand(const char* name, const char* const* words, int count) {
-    for (int i = 0; i < count; ++i)
-        if (strstr(name, words[i])) return i;
-    return -1;
+    return firstMatch(name, words, count, [](const char* w) { return w; });
 }
 
 namespace {
@@ -22,11 +23,111 @@ constexpr CommandResult kUnrecognised{false, 0};
 
 CommandResult result(int32_t value) { return CommandResult{true, value}; }
 
+using Rows = CommandRow<Engine>;
+
+// ---- scene commands (class 0), in matching order; every one yields 0 ----
+const Rows kSceneRows[] = {
+    {"start", [](Engine& e, const CommandRecord&) { e.running = true; }},
+    {"stop", [](Engine& e, const CommandRecord&) { e.running = false; }},
+    {"draw", [](Engine& e, const CommandRecord& r) { setDefaultPrimitive(e, toFlag(r.a0) ? GL_TRIANGLES : GL_LINES); }},
+    {"fogrange",
+     [](Engine& e, const CommandRecord& r) {
+         e.fogStart = r.a0;
+         e.fogEnd = r.a1;
+         applyFogAndClear(e);
+     }},
+    {"fogcolor", [](Engine& e, const CommandRecord& r) { setClearColour(e, r.a0, r.a1, r.a2, 0); }},
+    {"fov", [](Engine& e, const CommandRecord& r) { setProjection(e, e.nearPlane, e.farPlane, r.a0); }},
+    {"clip", [](Engine& e, const CommandRecord& r) { setProjection(e, r.a0, r.a1, e.fov); }},
+    {"camera", [](Engine& e, const CommandRecord& r) { setProjection(e, r.a0, r.a1, r.a2); }},
+    {"color", [](Engine& e, const CommandRecord& r) { setClearColour(e, r.a0, r.a1, r.a2, 0); }},
+    {"fade", [](Engine& e, const CommandRecord& r) { startFade(e, r.a0, r.a1, r.a2, r.a3, r.a4); }},
+    {"size", [](Engine& e, const CommandRecord& r) { resizeViewport(e, 0, toInt(r.a0), toInt(r.a1)); }},
+    {"save", [](Engine& e, const CommandRecord&) { saveScreenshot(e); }},
+    {"cleanup", [](Engine& e, const CommandRecord&) { clearScene(e, false); }},
+    {"geometry", [](Engine& e, const CommandRecord& r) { e.geometryMode = toInt(r.a0); }},
+    {"wantfps",
+     [](Engine& e, const CommandRecord& r) {
+         e.wantedFrameRate = toInt(r.a0);
+         e.frameDelay = e.frameRate = e.framesThisSecond = 0;
+     }},
+    {"setspin", [](Engine& e, const CommandRecord& r) { setSpin(e, r.a0, r.a1); }},
+    {"spincam", [](Engine& e, const CommandRecord& r) { spinCamera(e, r.a0, r.a1); }},
+    {"position",
+     [](Engine& e, const CommandRecord& r) {
+         e.camPos = {-r.a0, -r.a1, r.a2};
+         markAllDirty(e);
+     }},
+    {"rotation",
+     [](Engine& e, const CommandRecord& r) {
+         e.camRot = {-r.a0, r.a1, r.a2};
+         markAllDirty(e);
+     }},
+    {"transp", [](Engine& e, const CommandRecord& r) { e.alphaRef = r.a0; }},
+    {"keybd", [](Engine& e, const CommandRecord& r) { e.keyboard = toFlag(r.a0) ? 1 : 0; }},
+    {"speed",
+     [](Engine& e, const CommandRecord& r) {
+         e.moveStep = r.a0;
+         e.turnStep = r.a1;
+     }},
+    {"focus", [](Engine& e, const CommandRecord& r) { e.focus = toInt(r.a0); }},
+    {"collide", [](Engine& e, const CommandRecord& r) { e.collide = toFlag(r.a0) ? 1 : 0; }},
+};
+
+// ---- delete (class 51), in matching order; table classes take the slot from a0 ----
+const ValueRow<Engine> kDeleteRows[] = {
+    {"cLight",
+     [](Engine& e, const CommandRecord& r) {
+         int slot = toInt(r.a0);
+         if (slot < 0 || slot >= kLightSlots) return 0;
+         deleteLight(e, slot);
+         return 1;
+     }},
+    {"all",
+     [](Engine& e, const CommandRecord&) {
+         clearScene(e, false);
+         return 1;
+     }},
+};
+
+// ---- new (class 52), in matching order ----
+const ValueRow<Engine> kNewRows[] = {
+    {"cLight", [](Engine& e, const CommandRecord& r) { return newLight(e, toInt(r.a0)); }},
+};
+
+// ---- status (class 53), in matching order ----
+const ValueRow<Engine> kStatusRows[] = {
+    {"cLight",
+     [](Engine& e, const CommandRecord& r) {
+         cLight* l = e.lights.at(toInt(r.a0));
+         return l && l->active ? 1 : 0;
+     }},
+    {"cCamPX", [](Engine& e, const CommandRecord&) { return toInt(e.camPos[0]); }},
+    {"cCamPY", [](Engine& e, const CommandRecord&) { return toInt(e.camPos[1]); }},
+    {"cCamPZ", [](Engine& e, const CommandRecord&) { return toInt(e.camPos[2]); }},
+    {"cCamRX", [](Engine& e, const CommandRecord&) { return toInt(e.camRot[0]); }},
+    {"cCamRY", [](Engine& e, const CommandRecord&) { return toInt(e.camRot[1]); }},
+    {"cCamRZ", [](Engine& e, const CommandRecord&) { return toInt(e.camRot[2]); }},
+    {"keystate", [](Engine& e, const CommandRecord& r) { return e.keyState == toInt(r.a0) ? 1 : 0; }},
+    {"selection", [](Engine& e, const CommandRecord&) { return pickCentre(e); }},
+};
+
+template <class Row, int N>
+CommandResult runValueRow(Engine& e, const Row (&rows)[N], const CommandRecord& rec) {
+    int i = matchRow(rec.name, rows);
+    return i < 0 ? kUnrecognised : result(rows[i].run(e, rec));
+}
+
 }  // namespace
 
 CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
     switch (rec.state) {
         case kClassScene: return sceneCommand(e, rec);
+        case kClassLight: {
+            // Table classes ignore out-of-range and empty slots without a message.
+            cLight* l = e.lights.at(toInt(rec.a0));
+            return l ? lightCommand(e, *l, rec) : kDone;
+        }
         case kClassLoad: return loadCommand(e, rec);
         case kClassDelete: return deleteCommand(e, rec);
         case kClassNew: return newCommand(e, rec);
@@ -40,77 +141,16 @@ CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
 }
 
 CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
-    static const char* const words[] = {"start", "stop",   "draw",    "fogrange", "fogcolor", "fov",
-                                        "clip",  "camera", "color",   "fade",     "size",     "save",
-                                        "cleanup", "geometry", "wantfps", "position", "rotation",
-                                        "transp", "keybd", "speed", "focus", "collide"};
-    enum {
-        Start, Stop, Draw, FogRange, FogColor, Fov, Clip, Camera, Color, Fade, Size, Save, Cleanup,
-        Geometry, WantFps, Position, Rotation, Transp, Keybd, Speed, Focus, Collide
-    };
-    switch (matchCommand(rec.name, words)) {
-        case Start: e.running = true; break;
-        case Stop: e.running = false; break;
-        case Draw: e.defaultPrimitive = toFlag(rec.a0) ? GL_TRIANGLES : GL_LINES; break;
-        case FogRange:
-            e.fogStart = rec.a0;
-            e.fogEnd = rec.a1;
-            applyFogAndClear(e);
-            break;
-        case FogColor: setClearColour(e, rec.a0, rec.a1, rec.a2, 0); break;
-        case Fov: setProjection(e, e.nearPlane, e.farPlane, rec.a0); break;
-        case Clip: setProjection(e, rec.a0, rec.a1, e.fov); break;
-        case Camera: setProjection(e, rec.a0, rec.a1, rec.a2); break;
-        case Color: setClearColour(e, rec.a0, rec.a1, rec.a2, 0); break;
-        case Fade: startFade(e, rec.a0, rec.a1, rec.a2, rec.a3, rec.a4); break;
-        case Size: resizeViewport(e, 0, toInt(rec.a0), toInt(rec.a1)); break;
-        case Save: saveScreenshot(e); break;
-        case Cleanup: clearScene(e, false); break;
-        case Geometry: e.geometryMode = toInt(rec.a0); break;
-        case WantFps:
-            e.wantedFrameRate = toInt(rec.a0);
-            e.frameDelay = e.frameRate = e.framesThisSecond = 0;
-            break;
-        case Position:
-            e.camPos = {-rec.a0, -rec.a1, rec.a2};
-            markAllDirty(e);
-            break;
-        case Rotation:
-            e.camRot = {-rec.a0, rec.a1, rec.a2};
-            markAllDirty(e);
-            break;
-        case Transp: e.alphaRef = rec.a0; break;
-        case Keybd: e.keyboard = toFlag(rec.a0) ? 1 : 0; break;
-        case Speed:
-            e.moveStep = rec.a0;
-            e.turnStep = rec.a1;
-            break;
-        case Focus: e.focus = toInt(rec.a0); break;
-        case Collide: e.collide = toFlag(rec.a0) ? 1 : 0; break;
-        default: return kUnrecognised;
-    }
+    int i = matchRow(rec.name, kSceneRows);
+    if (i < 0) return kUnrecognised;
+    kSceneRows[i].run(e, rec);
     return kDone;
 }
 
 CommandResult loadCommand(Engine&, const CommandRecord&) { return kUnrecognised; }
 
-CommandResult deleteCommand(Engine& e, const CommandRecord& rec) {
-    static const char* const words[] = {"all"};
-    switch (matchCommand(rec.name, words)) {
-        case 0:
-            clearScene(e, false);
-            return result(1);
-        default: return kUnrecognised;
-    }
-}
+CommandResult deleteCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kDeleteRows, rec); }
 
-CommandResult newCommand(Engine&, const CommandRecord&) { return kUnrecognised; }
+CommandResult newCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kNewRows, rec); }
 
-CommandResult statusCommand(Engine& e, const CommandRecord& rec) {
-    static const char* const words[] = {"cCamPX", "cCamPY", "cCamPZ", "cCamRX", "cCamRY", "cCamRZ", "keystate"};
-    int w = matchCommand(rec.name, words);
-    if (w < 0) return kUnrecognised;
-    if (w < 3) return result(toInt(e.camPos[w]));
-    if (w < 6) return result(toInt(e.camRot[w - 3]));
-    return result(e.keyState == toInt(rec.a0) ? 1 : 0);
-}
+CommandResult statusCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kStatusRows, rec); }

@@ -8,13 +8,36 @@
 
 struct Engine;
 
-// The one matcher every handler uses: the index of the first word (in table order)
-// that the name contains, or -1. "fogrange2" matches "fogrange"; "colour" does not
-// match "color".
+// The one matching rule every handler uses: a name selects the first word, in table
+// order, that it contains (case-sensitive). "fogrange2" acts as "fogrange"; "colour"
+// is not "color". Returns the word's index, or -1.
+bool containsWord(const char* name, const char* word);
+template <class Item, class WordOf>
+int firstMatch(const char* name, const Item* items, int count, WordOf wordOf) {
+    for (int i = 0; i < count; ++i)
+        if (containsWord(name, wordOf(items[i]))) return i;
+    return -1;
+}
 int matchCommand(const char* name, const char* const* words, int count);
 template <int N>
 int matchCommand(const char* name, const char* const (&words)[N]) {
     return matchCommand(name, words, N);
+}
+
+// Command tables as rows of a word and what it does.
+template <class Target>
+struct CommandRow {
+    const char* word;
+    void (*run)(Target&, const CommandRecord&);
+};
+template <class Target>
+struct ValueRow {
+    const char* word;
+    int32_t (*run)(Target&, const CommandRecord&);
+};
+template <class Row, int N>
+int matchRow(const char* name, const Row (&rows)[N]) {
+    return firstMatch(name, rows, N, [](const Row& r) { return r.word; });
 }
 
 inline int toInt(float v);   // truncation toward zero, saturating
