@@ -14,6 +14,7 @@
 #include "assets/screenshot.h"
 #include "platform/platform.h"
 #include "scene/frustum.h"
+#include "scene/light.h"
 #include "scene/object.h"
 #include "script/script_runner.h"
 
@@ -133,6 +134,7 @@ void captureView(Engine& e) {
 }
 
 void drawSceneObjects(Engine& e) {
+    placeLights(e);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
