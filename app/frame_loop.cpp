@@ -13,6 +13,8 @@
 #include "app/input.h"
 #include "assets/screenshot.h"
 #include "platform/platform.h"
+#include "scene/deform.h"
+#include "scene/framer.h"
 #include "scene/frustum.h"
 #include "scene/light.h"
 #include "scene/object.h"
@@ -98,7 +100,11 @@ bool beginFrame(Engine& e) {
     return true;
 }
 
-void updateElements(Engine&) {}
+void updateElements(Engine& e) {
+    updateFramers(e);
+    for (int i = 0; i < e.counts[kDeformCount]; ++i)
+        if (cDeform* d = e.deformers.at(i)) stepDeformer(e, *d);
+}
 
 void renderScene(Engine& e) {
     if (!e.stereo) applyCamera(e);

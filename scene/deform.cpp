@@ -1,6 +1,8 @@
 #include "scene/deform.h"
 
 #include "app/engine.h"
+#include "scene/object.h"
+#include "script/dispatcher.h"
 
 int newDeformer(Engine& e, int object) {
     int slot = e.deformers.firstFree();
@@ -18,4 +20,73 @@ void deleteDeformer(Engine& e, int slot) {
     if (!e.deformers.at(slot)) return;
     e.deformers.slot[slot].reset();
     e.counts[kDeformCount] = e.deformers.highWater();
+}
+
+CommandResult deformCommand(Engine&, cDeform& d, const CommandRecord& r) {
+    static const char* const words[] = {"active", "object", "speed", "spin", "position", "blend", "scale"};
+    switch (matchCommand(r.name, words)) {
+        case 0: d.active = toInt(r.a1) != 0; break;
+        case 1:
+            d.object = static_cast<int16_t>(toInt(r.a1));
+            d.interval = static_cast<int16_t>(toInt(r.a2));
+            break;
+        case 2: d.interval = static_cast<int16_t>(toInt(r.a1)); break;
+        case 3:
+            d.spinIncrements = {r.a1, r.a2, r.a3};
+            d.spinOn = true;
+            break;
+        case 4:
+            d.moveIncrements = {r.a1, r.a2, r.a3};
+            d.moveOn = true;
+            break;
+        case 5:
+            d.colourIncrements = {r.a1, r.a2, r.a3, r.a4};
+            d.colourOn = 1;
+            break;
+        case 6:
+            d.scaleFactors = {r.a1, r.a2, r.a3};
+            d.scaleIncrement = r.a4;
+            d.scaleOn = true;
+            break;
+        default: return {false, 0};
+    }
+    return {true, 0};
+}
+
+void stepDeformer(Engine& e, cDeform& d) {
+    cObject* o = e.objects.at(d.object);
+    if (!d.active || !o || !o->active || tickBefore(e.frameTick, d.nextDue)) return;
+    d.nextDue = tickAdd(e.frameTick, d.interval);
+    if (d.scaleOn) {
+        // A zero factor stays zero; the others grow, and growth compounds.
+        for (float& f : d.scaleFactors)
+            if (f != 0.0f) f += d.scaleIncrement;
+        scaleVertices(*o, d.scaleFactors[0], d.scaleFactors[1], d.scaleFactors[2]);
+    }
+    if (d.colourOn && o->meshCount > 0 && o->meshes[0].materialCount > 0) {
+        std::array<float, 4>& first = o->meshes[0].materials[0].diffuse;
+        for (int c = 0; c < 4; ++c) first[c] += d.colourIncrements[c];
+        std::array<float, 4> colour = first;
+        for (int m = 0; m < o->meshCount; ++m)
+            for (int g = 0; g < o->meshes[m].materialCount; ++g) {
+                cMaterial& mat = o->meshes[m].materials[g];
+                mat.diffuse = colour;
+                if (colour[3] < 1.0f) mat.transparent = true;
+            }
+        if (colour[3] < 1.0f) o->hasTransparency = true;
+    }
+    if (d.spinOn) {
+        o->rotation[0] += d.spinIncrements[0];
+        o->rotation[1] += d.spinIncrements[1];
+        o->rotation[2] -= d.spinIncrements[2];
+    }
+    if (d.moveOn) {
+        o->position[0] += d.moveIncrements[0];
+        o->position[1] += d.moveIncrements[1];
+        o->position[2] -= d.moveIncrements[2];
+    }
+    if (d.spinOn || d.moveOn) {
+        updateMatrix(*o);
+        o->dirty = true;
+    }
 }

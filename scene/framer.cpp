@@ -1,6 +1,14 @@
 #include "scene/framer.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include "app/engine.h"
+#include "app/gl_context.h"
+#include "scene/object.h"
+#include "script/dispatcher.h"
 
 int newFramer(Engine& e, int target) {
     int slot = e.framers.firstFree();
@@ -20,4 +28,135 @@ void deleteFramer(Engine& e, int slot) {
     f->active = false;
     e.framers.slot[slot].reset();
     e.counts[kFramerCount] = e.framers.highWater();
+}
+
+void appendKey(cFramer& f, int step, const Pose3& position, const Pose3& rotation) {
+    if (f.keys.empty())
+        f.lastFrame = 0;
+    else
+        f.lastFrame = static_cast<int16_t>(f.lastFrame + step);
+    FramerKey k;
+    k.frame = f.lastFrame;
+    k.position = position;
+    k.rotation = rotation;
+    f.keys.push_back(k);
+    f.keyCount = static_cast<int16_t>(f.keys.size());
+}
+
+namespace {
+
+void computeTangents(cFramer& f, Pose3 FramerKey::*value, Pose3 FramerKey::*tangent, float tension) {
+    std::vector<FramerKey>& k = f.keys;
+    int n = static_cast<int>(k.size());
+    k[0].*tangent = k[0].*value;
+    for (int j = 1; j <= n - 3; ++j)
+        for (int c = 0; c < 3; ++c) (k[j].*tangent)[c] = ((k[j + 1].*value)[c] - (k[j - 1].*value)[c]) * tension;
+    // The key before the closing key keeps the tangent it had.
+    k[n - 1].*tangent = k[n - 1].*value;
+}
+
+Pose3 hermite(const FramerKey& a, const FramerKey& b, Pose3 FramerKey::*value, Pose3 FramerKey::*tangent,
+              float t) {
+    float t2 = t * t, t3 = t2 * t;
+    float h1 = 1 - 3 * t2 + 2 * t3, h2 = 3 * t2 - 2 * t3, h3 = t - 2 * t2 + t3, h4 = t3 - t2;
+    Pose3 out;
+    for (int c = 0; c < 3; ++c)
+        out[c] = h1 * (a.*value)[c] + h2 * (b.*value)[c] + h3 * (a.*tangent)[c] + h4 * (b.*tangent)[c];
+    return out;
+}
+
+}  // namespace
+
+void prepareFramer(cFramer& f) {
+    if (f.keys.size() < 2) return;
+    if (!f.prepared) {
+        FramerKey last = f.keys.back();
+        appendKey(f, 1, last.position, last.rotation);
+    }
+    computeTangents(f, &FramerKey::position, &FramerKey::positionTangent, f.positionTension);
+    computeTangents(f, &FramerKey::rotation, &FramerKey::rotationTangent, f.rotationTension);
+    f.prepared = true;
+    f.active = true;
+    f.currentFrame = 0;
+}
+
+bool stepFramer(cFramer& f, int32_t frameTick, Pose3& position, Pose3& rotation) {
+    if (!f.active || tickBefore(frameTick, f.nextDue)) return false;
+    f.nextDue = tickAdd(frameTick, f.interval);
+    if (!f.prepared) prepareFramer(f);
+    // Fewer than two keys: nothing to play.
+    if (!f.prepared) return false;
+    if (f.currentFrame >= f.lastFrame) {
+        if (!f.loop) {
+            f.active = false;
+            return false;
+        }
+        prepareFramer(f);
+    }
+    int n = static_cast<int>(f.keys.size());
+    int i = 1;
+    while (i < n - 1 && f.keys[i].frame < f.currentFrame) ++i;
+    const FramerKey& a = f.keys[i - 1];
+    const FramerKey& b = f.keys[i];
+    // Two keys on the same frame: the segment has no length, the pose is the later key.
+    int span = b.frame - a.frame;
+    float t = span == 0 ? 1.0f : float(f.currentFrame - a.frame) / float(span);
+    position = hermite(a, b, &FramerKey::position, &FramerKey::positionTangent, t);
+    if (!f.freeAngle) rotation = hermite(a, b, &FramerKey::rotation, &FramerKey::rotationTangent, t);
+    f.currentFrame += 1;
+    return true;
+}
+
+CommandResult framerCommand(Engine&, cFramer& f, const CommandRecord& r) {
+    static const char* const words[] = {"active",   "object", "speed",    "loop",     "start",
+                                        "total",    "totalkeys", "addkey", "frames", "position",
+                                        "rotation", "trimangle", "trimpos", "freeangle"};
+    int key = toInt(r.a1);
+    bool keyOk = key >= 0 && key < f.keyCount;
+    switch (matchCommand(r.name, words)) {
+        case 0: f.active = toInt(r.a1) != 0; break;
+        case 1: f.target = toInt(r.a1); break;
+        case 2: f.interval = toInt(r.a1); break;
+        case 3: f.loop = toFlag(r.a1); break;
+        case 4: prepareFramer(f); break;
+        case 5:
+        case 6:
+            // Bounded: a runaway count must not exhaust memory (frames are 16-bit anyway).
+            for (int n = std::min(toInt(r.a1), 32767); n > 0; --n) appendKey(f, toInt(r.a2), {}, {});
+            break;
+        case 7: appendKey(f, toInt(r.a1), {}, {}); break;
+        case 8:
+            if (keyOk) f.keys[key].frame = static_cast<int16_t>(toInt(r.a2));
+            break;
+        case 9:
+            if (keyOk) f.keys[key].position = {r.a2, r.a3, r.a4};
+            break;
+        case 10:
+            if (keyOk) f.keys[key].rotation = {r.a2, r.a3, r.a4};
+            break;
+        case 11: f.rotationTension = r.a1; break;
+        case 12: f.positionTension = r.a1; break;
+        case 13: f.freeAngle = toFlag(r.a1); break;
+        default: return {false, 0};
+    }
+    return {true, 0};
+}
+
+void updateFramers(Engine& e) {
+    for (int i = 0; i < e.counts[kFramerCount]; ++i) {
+        cFramer* f = e.framers.at(i);
+        if (!f) continue;
+        Pose3 p{}, r{};
+        if (!stepFramer(*f, e.frameTick, p, r)) continue;
+        if (f->target < 0) {
+            e.camPos = {-p[0], -p[1], p[2]};
+            if (!f->freeAngle) e.camRot = {-r[0], r[1], r[2]};
+            markAllDirty(e);
+        } else if (cObject* o = e.objects.at(f->target)) {
+            o->position = {p[0], p[1], -p[2]};
+            if (!f->freeAngle) o->rotation = {r[0], r[1], -r[2]};
+            updateMatrix(*o);
+            o->dirty = true;
+        }
+    }
 }

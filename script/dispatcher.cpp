@@ -8,6 +8,8 @@
 #include "app/frame_loop.h"
 #include "app/gl_context.h"
 #include "assets/screenshot.h"
+#include "scene/deform.h"
+#include "scene/framer.h"
 #include "scene/light.h"
 
 bool containsWord(const char* name, const char* word) { return strstr(name, word) != nullptr; }
@@ -75,14 +77,19 @@ const Rows kSceneRows[] = {
 };
 
 // ---- delete (class 51), in matching order; table classes take the slot from a0 ----
+// A slot outside the table yields 0; an empty slot inside it yields 1.
+template <int N>
+int32_t deleteSlot(Engine& e, const CommandRecord& r, void (*remove)(Engine&, int)) {
+    int slot = toInt(r.a0);
+    if (slot < 0 || slot >= N) return 0;
+    remove(e, slot);
+    return 1;
+}
+
 const ValueRow<Engine> kDeleteRows[] = {
-    {"cLight",
-     [](Engine& e, const CommandRecord& r) {
-         int slot = toInt(r.a0);
-         if (slot < 0 || slot >= kLightSlots) return 0;
-         deleteLight(e, slot);
-         return 1;
-     }},
+    {"cLight", [](Engine& e, const CommandRecord& r) { return deleteSlot<kLightSlots>(e, r, deleteLight); }},
+    {"cDeform", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteDeformer); }},
+    {"cFramer", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteFramer); }},
     {"all",
      [](Engine& e, const CommandRecord&) {
          clearScene(e, false);
@@ -92,11 +99,23 @@ const ValueRow<Engine> kDeleteRows[] = {
 
 // ---- new (class 52), in matching order ----
 const ValueRow<Engine> kNewRows[] = {
+    {"cFramer", [](Engine& e, const CommandRecord& r) { return newFramer(e, toInt(r.a0)); }},
+    {"cDeform", [](Engine& e, const CommandRecord& r) { return newDeformer(e, toInt(r.a0)); }},
     {"cLight", [](Engine& e, const CommandRecord& r) { return newLight(e, toInt(r.a0)); }},
 };
 
 // ---- status (class 53), in matching order ----
 const ValueRow<Engine> kStatusRows[] = {
+    {"cFramer",
+     [](Engine& e, const CommandRecord& r) {
+         cFramer* f = e.framers.at(toInt(r.a0));
+         return f && f->active ? 1 : 0;
+     }},
+    {"cDeform",
+     [](Engine& e, const CommandRecord& r) {
+         cDeform* d = e.deformers.at(toInt(r.a0));
+         return d && d->active ? 1 : 0;
+     }},
     {"cLight",
      [](Engine& e, const CommandRecord& r) {
          cLight* l = e.lights.at(toInt(r.a0));
@@ -127,6 +146,14 @@ CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
             // Table classes ignore out-of-range and empty slots without a message.
             cLight* l = e.lights.at(toInt(rec.a0));
             return l ? lightCommand(e, *l, rec) : kDone;
+        }
+        case kClassFramer: {
+            cFramer* f = e.framers.at(toInt(rec.a0));
+            return f ? framerCommand(e, *f, rec) : kDone;
+        }
+        case kClassDeform: {
+            cDeform* d = e.deformers.at(toInt(rec.a0));
+            return d ? deformCommand(e, *d, rec) : kDone;
         }
         case kClassLoad: return loadCommand(e, rec);
         case kClassDelete: return deleteCommand(e, rec);
