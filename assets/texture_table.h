@@ -1,9 +1,12 @@
 // The texture table: 255 slots that every part of the engine refers to by index
 // (0 = no texture), image loading into power-of-two RGB(A) buffers, uploads with
 // the global filter mode, render textures, emboss pairs and material companions.
+// Everything that touches GL runs on the render thread; without a context the
+// operations that would create a texture return 0 (or false) and change nothing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr int kTextureSlots = 255;
@@ -26,25 +29,51 @@ enum AssetKind : int {
     kAssetGlslFragment = 4, kAssetGlslVertex = 5, kAssetNone = 6
 };
 
-// Loads an image file (the path, then ".jpg", then ".png" appended) into a new
-// buffer of width × height × components bytes, rows bottom-up, RGB(A) order.
-// Returns null on failure; the caller frees the buffer with delete[].
-uint8_t* loadImage(const std::string& path, int& width, int& height, int& components);
+// ---- images (assets/image.cpp) ----
 
+// Loads an image file (the path, then ".jpg", then ".png" appended; each name also
+// found case-insensitively) into a buffer of width × height × components bytes,
+// rows bottom-up, RGB(A) order, sides powers of two from 64 to 4096 (and at most
+// maxSize when it is positive). Components are 1 (raw palette indices or grey), 3
+// or 4; other pixel layouts are converted to 24/32-bit first. Null on failure.
+std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
+                                     int& components);
+// The power-of-two rule: the size an image of width × height is loaded at.
+void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight);
+
+// ---- the table ----
+
+// Slot holding this lookup name (case-sensitive), or -1.
 int findTexture(const Engine& e, const char* name);
+// Identifier of the texture for name (loaded from the data folder on first request;
+// a later request returns the same slot whatever its wrap). 0 on failure.
 int16_t loadTexture(Engine& e, const char* name, int wrap);
+// Uploads into the bound texture object with the engine's filter mode; width and
+// height become what was uploaded (the maximum texture size caps both).
 void uploadTexture(Engine& e, const uint8_t* pixels, int components, int format, int& width,
                    int& height, int target);
+// "tfilter": filter mode 0..6 for later uploads (other values act as 2).
 void setTextureFilter(Engine& e, int mode);
 int16_t createRenderTexture(Engine& e, const uint8_t* pixels, int width, int height, int wrap);
+// Re-creates slot as a square RGB render target (a cube map when cube) sized to
+// the window. On failure the slot is left free and false returned.
 bool rebuildRenderTexture(Engine& e, int& slot, bool cube);
+// Half-intensity image and its inverse in two consecutive slots s, s + 1; returns s.
 int16_t loadEmbossPair(Engine& e, const char* name);
+// Fills the texture slots of one material from its map's base name and the
+// companions base_LITE, _ENV, _NORMAL, _SPECULAR, _BUMP. A base name that would
+// leave the data folder (see isConfinedName) loads nothing.
 void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName);
+// "swaptex": exchanges lookup names and component counts of two occupied slots.
 void swapTextureNames(Engine& e, int a, int b);
 void deleteTexture(Engine& e, int slot);
 void deleteAllTextures(Engine& e);
+// Largest of 64, 128 … 4096 that is ≤ n; 64 below 64.
 int floorPowerOfTwo(int n);
+// Smallest of 64 … 4096 that is ≥ size, capped at the driver's GL_MAX_TEXTURE_SIZE
+// (maxSize in the second form). False when it does not fit; above 4096 size is unchanged.
 bool fitTextureSize(int& size);
+bool fitTextureSize(int& size, int maxSize);
 int detectAssetKind(const std::string& dataFolder, const char* name);
 
 // True when a name taken from a file stays inside the data folder: no path

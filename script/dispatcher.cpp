@@ -8,6 +8,7 @@
 #include "app/frame_loop.h"
 #include "app/gl_context.h"
 #include "assets/screenshot.h"
+#include "assets/texture_table.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
@@ -47,6 +48,7 @@ const Rows kSceneRows[] = {
     {"size", [](Engine& e, const CommandRecord& r) { resizeViewport(e, 0, toInt(r.a0), toInt(r.a1)); }},
     {"save", [](Engine& e, const CommandRecord&) { saveScreenshot(e); }},
     {"cleanup", [](Engine& e, const CommandRecord&) { clearScene(e, false); }},
+    {"swaptex", [](Engine& e, const CommandRecord& r) { swapTextureNames(e, toInt(r.a0), toInt(r.a1)); }},
     {"geometry", [](Engine& e, const CommandRecord& r) { e.geometryMode = toInt(r.a0); }},
     {"wantfps",
      [](Engine& e, const CommandRecord& r) {
@@ -65,6 +67,7 @@ const Rows kSceneRows[] = {
          e.camRot = {-r.a0, r.a1, r.a2};
          markAllDirty(e);
      }},
+    {"tfilter", [](Engine& e, const CommandRecord& r) { setTextureFilter(e, toInt(r.a0)); }},
     {"transp", [](Engine& e, const CommandRecord& r) { e.alphaRef = r.a0; }},
     {"keybd", [](Engine& e, const CommandRecord& r) { e.keyboard = toFlag(r.a0) ? 1 : 0; }},
     {"speed",
@@ -174,7 +177,12 @@ CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
     return kDone;
 }
 
-CommandResult loadCommand(Engine&, const CommandRecord&) { return kUnrecognised; }
+CommandResult loadCommand(Engine& e, const CommandRecord& rec) {
+    switch (detectAssetKind(e.dataFolder, rec.name)) {
+        case kAssetImage: return result(loadTexture(e, rec.name, GL_REPEAT));
+        default: return kUnrecognised;
+    }
+}
 
 CommandResult deleteCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kDeleteRows, rec); }
 
