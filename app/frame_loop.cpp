@@ -11,6 +11,7 @@
 #include "app/engine.h"
 #include "app/gl_context.h"
 #include "app/input.h"
+#include "assets/font.h"
 #include "assets/screenshot.h"
 #include "platform/platform.h"
 #include "scene/deform.h"
@@ -224,7 +225,35 @@ void drawGeometryView(Engine&) {
     glDepthMask(GL_TRUE);
 }
 
-void drawOverlay(Engine&) {}
+void drawOverlay(Engine& e) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // Pixels with y downwards, the way glyphs are laid out.
+    glOrtho(0, e.width, e.height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    char line[64];
+    snprintf(line, sizeof line, "%d @%d", e.triangleCount, e.frameRate);
+    drawText(e, 10, 10, 0, 0.6f, 0.6f, line, 1, 1, 1, 1);
+    if (e.stereo) {
+        snprintf(line, sizeof line, "Eye %.2f Len %.2f", e.eyeAngle, e.eyeSeparation);
+        drawText(e, 10, 45, 0, 0.6f, 0.6f, line, 1, 1, 1, 1);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+}
 
 void startFade(Engine& e, float r, float g, float b, float alpha, float step) {
     // A running fade is not restarted: the request only advances it.

@@ -8,6 +8,8 @@
 
 #include "app/engine.h"
 #include "app/gl_entry.h"
+#include "assets/font.h"
+#include "assets/programs.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
 #include "scene/object.h"
@@ -75,6 +77,8 @@ bool createWindowAndContext(Engine& e, int left, int top, int width, int height,
     resizeViewport(e, 0, -1, -1);
 
     deleteAllTextures(e);
+    loadFont(e);
+    createBuiltinPrograms(e);
 
     e.frameDelay = 0;
     e.framesThisSecond = 0;
