@@ -12,6 +12,7 @@
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
+#include "scene/object_commands.h"
 
 bool containsWord(const char* name, const char* word) { return strstr(name, word) != nullptr; }
 
@@ -145,6 +146,10 @@ CommandResult runValueRow(Engine& e, const Row (&rows)[N], const CommandRecord& 
 CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
     switch (rec.state) {
         case kClassScene: return sceneCommand(e, rec);
+        case kClassObject: {
+            cObject* o = e.objects.at(toInt(rec.a0));
+            return o ? objectCommand(e, *o, rec) : kDone;
+        }
         case kClassLight: {
             // Table classes ignore out-of-range and empty slots without a message.
             cLight* l = e.lights.at(toInt(rec.a0));

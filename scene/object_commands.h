@@ -1,0 +1,12 @@
+// The cObject command handler: the script's changes to one object, matched by
+// substring in a fixed word order.
+#pragma once
+
+#include "script/command_queue.h"
+
+struct Engine;
+struct cObject;
+
+// The dispatcher has already found the object in slot a0. Every command yields 0;
+// a name containing none of the words is not recognised.
+CommandResult objectCommand(Engine& e, cObject& obj, const CommandRecord& rec);
