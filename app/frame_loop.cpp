@@ -19,6 +19,7 @@
 #include "scene/frustum.h"
 #include "scene/light.h"
 #include "scene/object.h"
+#include "scene/object_render.h"
 #include "script/script_runner.h"
 
 namespace {
@@ -148,6 +149,16 @@ void drawSceneObjects(Engine& e) {
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     if (e.counts[kObjectCount] == 0) return;
+    for (int i = 0; i < e.counts[kObjectCount]; ++i) {
+        cObject* o = e.objects.at(i);
+        if (o && !o->csgOperand) drawObject(e, *o, 0);
+    }
+    // Shadow volumes and CSG elements go here, between the opaque and the transparent pass.
+    // Transparent objects are drawn in slot order, not sorted by depth.
+    for (int i = 0; i < e.counts[kObjectCount]; ++i) {
+        cObject* o = e.objects.at(i);
+        if (o && o->hasTransparency) drawObject(e, *o, 1);
+    }
 }
 
 void drawSceneEffects(Engine& e) {
@@ -213,12 +224,16 @@ void governFrameRate(Engine& e) {
     e.lastFrameTick = e.frameTick;
 }
 
-void drawGeometryView(Engine&) {
+void drawGeometryView(Engine& e) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_LIGHTING);
+    if (e.geometryMode >= 1 && e.geometryMode <= 3) {
+        for (int i = 0; i < e.counts[kObjectCount]; ++i)
+            if (const cObject* o = e.objects.at(i)) drawObjectOverlay(e, *o, e.geometryMode);
+    }
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
