@@ -1,0 +1,450 @@
+/* Grammar of scene scripts: an LALR(1) parser that builds the syntax tree and the
+   symbol list of script/syntax_tree.h and counts errors. */
+
+%code top {
+// Parse stack: 200 entries at first, doubled when full, never beyond 10,000.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+}
+
+%code requires {
+#include "script/syntax_tree.h"
+#ifndef YY_TYPEDEF_YY_SCANNER_T
+#define YY_TYPEDEF_YY_SCANNER_T
+typedef void* yyscan_t;
+#endif
+struct ParseState;
+struct ArgPack;
+}
+
+%code {
+#include <climits>
+#include <cstdio>
+
+#include "app/diagnostics.h"
+#include "script/parse_state.h"
+#include "lexer.h"
+
+static void yyerror(yyscan_t scanner, ParseState* state, const char* message);
+
+// Stands for an else branch whose statement builds no node (a function definition,
+// a return), so that the if still becomes IfElse.
+static SyntaxNode noStatement;
+
+static SyntaxNode* node(ParseState* s, NodeKind kind, SyntaxNode* c0 = nullptr, SyntaxNode* c1 = nullptr,
+                        SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr) {
+    return newNode(*s->program, kind, c0, c1, c2, c3);
+}
+
+static SyntaxNode* named(ParseState* s, NodeKind kind, Symbol* symbol, SyntaxNode* c0 = nullptr,
+                         SyntaxNode* c1 = nullptr) {
+    SyntaxNode* n = newNode(*s->program, kind, c0, c1);
+    n->symbol = symbol;
+    return n;
+}
+
+static SyntaxNode* number(ParseState* s, float value) { return newNumber(*s->program, value); }
+
+static ArgPack* pack(ParseState* s, SyntaxNode* a0 = nullptr, SyntaxNode* a1 = nullptr,
+                     SyntaxNode* a2 = nullptr, SyntaxNode* a3 = nullptr, SyntaxNode* a4 = nullptr) {
+    ArgPack& p = s->packs.emplace_back();
+    p.a[0] = a0;
+    p.a[1] = a1;
+    p.a[2] = a2;
+    p.a[3] = a3;
+    p.a[4] = a4;
+    return &p;
+}
+
+// Element classes: child 0 is the element index, children 1-4 the arguments.
+static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* element, Symbol* name,
+                                  ArgPack* args) {
+    SyntaxNode* n = newNode(*s->program, kind, element, args->a[0], args->a[1], args->a[2], args->a[3]);
+    n->symbol = name;
+    return n;
+}
+
+// scene, skybox and radio: children 0-4 are the arguments.
+static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, Symbol* name, ArgPack* args) {
+    SyntaxNode* n = newNode(*s->program, kind, args->a[0], args->a[1], args->a[2], args->a[3], args->a[4]);
+    n->symbol = name;
+    return n;
+}
+
+// Returns the enclosing function so that its scope comes back after the body.
+static Symbol* beginFunction(ParseState* s, Symbol* function) {
+    Symbol* outer = s->currentFunction;
+    function->type = kSymbolFunction;
+    // A definition states the whole parameter list; a second one replaces the first.
+    function->parameters.clear();
+    s->currentFunction = function;
+    return outer;
+}
+
+static void addParameter(ParseState* s, Symbol* parameter) {
+    if (s->currentFunction) s->currentFunction->parameters.push_back(parameter);
+}
+
+static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args) {
+    int given = 0;
+    if (args->kind != NodeKind::Empty) {
+        given = 1;
+        for (SyntaxNode* n = args; n->kind == NodeKind::ExpressionList; n = n->child[1]) ++given;
+    }
+    int declared = int(function->parameters.size());
+    if (given == declared) return;
+    ++s->program->errorCount;
+    debugPrint("script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)",
+               s->line, function->name.c_str(), given, declared);
+}
+
+static void declareArray(ParseState* s, Symbol* array, float count) {
+    if (!allocateArray(*s->program, array, count)) yyerror(nullptr, s, "array too large");
+}
+}
+
+%define api.pure full
+%lex-param {yyscan_t scanner}
+%parse-param {yyscan_t scanner} {ParseState* state}
+
+%union {
+    float number;
+    const char* text;
+    SyntaxNode* node;
+    Symbol* symbol;
+    ArgPack* args;
+}
+
+%token T_INCREMENT T_DECREMENT T_ADDTO T_SUBFROM T_DIVBY T_MULBY T_REMFROM T_REMAINDER
+%token T_NOT T_AND T_OR T_ENDSTMT T_OPENPAR T_BEGINCS T_OPENBRACK T_DOT
+%token T_ASSIGN T_ADD T_SUB T_MUL T_DIV T_EQUAL T_NEQUAL T_GTE T_LTE T_GT T_LT
+%token T_COMMA T_CLOSEPAR T_ENDCS T_CLOSEBRACK T_COMMAS
+%token T_IF T_ELSE T_PRINT T_WHILE T_FOR T_FUNCTION T_RETURN T_EXIT T_SLEEP
+%token T_SIN T_COS T_TAN T_ASIN T_ACOS T_ATAN T_SQRT T_RANDOM T_TIME T_ARRAY T_INT
+%token T_OBJECT T_DEFORM T_DELETE T_LOAD T_SCENE T_SKYBOX T_SHADOW T_BLOOM T_GLOW T_BLUR
+%token T_CSG T_FLARE T_WATER T_FLUIDE T_LIGHT T_KEYFR T_NEW T_TEXGFX T_PARTICLE T_RADIO T_STATUS
+%token <text> T_ID
+%token <number> T_NUM
+%token TT_ERROR
+
+%type <node> statement_list statement scene_statement while_statement if_statement
+%type <node> optional_else_statement compound_statement expression equal_expression
+%type <node> assign_expression add_expression mul_expression simple_expression lvalue
+%type <node> exprlist nonempty_exprlist
+%type <symbol> identifier
+%type <args> list2 list3 list4 list5 args_full args_required args_light args_texgfx
+%type <args> args_water args_particle args_radio args_scene
+
+/* The dangling else: shifting binds an else to the nearest open if. */
+%expect 1
+
+%%
+
+program
+    : statement_list                { state->program->root = $1; }
+    ;
+
+statement_list
+    : statement_list statement      { $$ = node(state, NodeKind::Sequence, $1, $2); }
+    | %empty                        { $$ = node(state, NodeKind::Empty); }
+    ;
+
+statement
+    : T_ENDSTMT                     { $$ = node(state, NodeKind::Empty); }
+    | expression T_ENDSTMT          { $$ = node(state, NodeKind::ExpressionStatement, $1); }
+    | T_PRINT expression T_ENDSTMT  { $$ = node(state, NodeKind::Print, $2); }
+    | T_PRINT T_COMMAS identifier T_COMMAS T_ENDSTMT
+                                    { $$ = named(state, NodeKind::Print, $3); }
+    | if_statement
+    | while_statement
+    | compound_statement
+    | scene_statement
+    | T_SLEEP expression T_ENDSTMT  { $$ = node(state, NodeKind::Sleep, $2); }
+    /* The name becomes the current function before its parameters are read, so
+       parameters and body names live in its scope. No executable node. */
+    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2); }
+      T_OPENPAR identlist T_CLOSEPAR compound_statement
+                                    { state->currentFunction = $3; $$ = nullptr; }
+    | T_RETURN expression T_ENDSTMT { $$ = nullptr; }
+    | T_EXIT T_ENDSTMT              { $$ = node(state, NodeKind::Exit); }
+    /* Storage is allocated here, at parse time, once per statement in the text. */
+    | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
+                                    { declareArray(state, $2, $4); $$ = node(state, NodeKind::Empty); }
+    /* Recovery: after a syntax error, skip to the next ";". */
+    | error T_ENDSTMT               { $$ = node(state, NodeKind::ErrorStatement); }
+    ;
+
+while_statement
+    : T_WHILE T_OPENPAR expression T_CLOSEPAR statement
+                                    { $$ = node(state, NodeKind::While, $3, $5); }
+    | T_FOR T_OPENPAR expression T_ENDSTMT expression T_ENDSTMT expression T_CLOSEPAR statement
+                                    { $$ = node(state, NodeKind::For, $3, $5, $7, $9); }
+    ;
+
+if_statement
+    : T_IF T_OPENPAR expression T_CLOSEPAR statement optional_else_statement
+        {
+            if ($6)
+                $$ = node(state, NodeKind::IfElse, $3, $5, $6 == &noStatement ? nullptr : $6);
+            else
+                $$ = node(state, NodeKind::If, $3, $5);
+        }
+    ;
+
+optional_else_statement
+    : T_ELSE statement              { $$ = $2 ? $2 : &noStatement; }
+    | %empty                        { $$ = nullptr; }
+    ;
+
+compound_statement
+    : T_BEGINCS statement_list T_ENDCS  { $$ = $2; }
+    ;
+
+/* Expressions, lowest precedence first; two-operand levels are left-associative. */
+
+expression
+    : equal_expression
+    | expression T_AND equal_expression { $$ = node(state, NodeKind::And, $1, $3); }
+    | expression T_OR equal_expression  { $$ = node(state, NodeKind::Or, $1, $3); }
+    ;
+
+equal_expression
+    : assign_expression
+    | equal_expression T_EQUAL assign_expression    { $$ = node(state, NodeKind::Equal, $1, $3); }
+    | equal_expression T_NEQUAL assign_expression   { $$ = node(state, NodeKind::NotEqual, $1, $3); }
+    | equal_expression T_GT assign_expression       { $$ = node(state, NodeKind::Greater, $1, $3); }
+    | equal_expression T_LT assign_expression       { $$ = node(state, NodeKind::Less, $1, $3); }
+    | equal_expression T_GTE assign_expression      { $$ = node(state, NodeKind::GreaterEqual, $1, $3); }
+    | equal_expression T_LTE assign_expression      { $$ = node(state, NodeKind::LessEqual, $1, $3); }
+    ;
+
+/* Right-associative: x = y = 3 assigns y first. */
+assign_expression
+    : lvalue T_ASSIGN assign_expression     { $$ = node(state, NodeKind::Assign, $1, $3); }
+    | lvalue T_ADDTO assign_expression      { $$ = node(state, NodeKind::AddAssign, $1, $3); }
+    | lvalue T_SUBFROM assign_expression    { $$ = node(state, NodeKind::SubtractAssign, $1, $3); }
+    | lvalue T_DIVBY assign_expression      { $$ = node(state, NodeKind::DivideAssign, $1, $3); }
+    | lvalue T_MULBY assign_expression      { $$ = node(state, NodeKind::MultiplyAssign, $1, $3); }
+    | lvalue T_REMFROM assign_expression    { $$ = node(state, NodeKind::RemainderAssign, $1, $3); }
+    | add_expression
+    ;
+
+add_expression
+    : add_expression T_ADD mul_expression   { $$ = node(state, NodeKind::Add, $1, $3); }
+    | add_expression T_SUB mul_expression   { $$ = node(state, NodeKind::Subtract, $1, $3); }
+    | mul_expression
+    ;
+
+mul_expression
+    : mul_expression T_MUL simple_expression        { $$ = node(state, NodeKind::Multiply, $1, $3); }
+    | mul_expression T_DIV simple_expression        { $$ = node(state, NodeKind::Divide, $1, $3); }
+    | mul_expression T_REMAINDER simple_expression  { $$ = node(state, NodeKind::Remainder, $1, $3); }
+    | simple_expression
+    ;
+
+simple_expression
+    : identifier                    { $$ = named(state, NodeKind::Variable, $1); }
+    | identifier T_OPENBRACK expression T_CLOSEBRACK
+                                    { $$ = named(state, NodeKind::Variable, $1, $3); }
+    /* Prefix and postfix build the same node: its value is the new value. */
+    | lvalue T_INCREMENT            { $$ = node(state, NodeKind::Increment, $1); }
+    | T_INCREMENT lvalue            { $$ = node(state, NodeKind::Increment, $2); }
+    | lvalue T_DECREMENT            { $$ = node(state, NodeKind::Decrement, $1); }
+    | T_DECREMENT lvalue            { $$ = node(state, NodeKind::Decrement, $2); }
+    | T_SUB simple_expression       { $$ = node(state, NodeKind::Negate, $2); }
+    | T_ADD simple_expression       { $$ = $2; }
+    | T_NOT simple_expression       { $$ = node(state, NodeKind::Not, $2); }
+    | T_INT T_OPENPAR expression T_CLOSEPAR     { $$ = node(state, NodeKind::Int, $3); }
+    | T_SIN T_OPENPAR expression T_CLOSEPAR     { $$ = node(state, NodeKind::Sin, $3); }
+    | T_COS T_OPENPAR expression T_CLOSEPAR     { $$ = node(state, NodeKind::Cos, $3); }
+    | T_TAN T_OPENPAR expression T_CLOSEPAR     { $$ = node(state, NodeKind::Tan, $3); }
+    | T_ASIN T_OPENPAR expression T_CLOSEPAR    { $$ = node(state, NodeKind::Asin, $3); }
+    | T_ACOS T_OPENPAR expression T_CLOSEPAR    { $$ = node(state, NodeKind::Acos, $3); }
+    | T_ATAN T_OPENPAR expression T_CLOSEPAR    { $$ = node(state, NodeKind::Atan, $3); }
+    | T_SQRT T_OPENPAR expression T_CLOSEPAR    { $$ = node(state, NodeKind::Sqrt, $3); }
+    /* The function must be declared above, in the same scope, with as many parameters. */
+    | identifier T_OPENPAR exprlist T_CLOSEPAR
+        {
+            $$ = named(state, NodeKind::Call, $1, $3);
+            checkCall(state, $1, $3);
+        }
+    | T_RANDOM                      { $$ = node(state, NodeKind::Random); }
+    | T_RANDOM T_OPENPAR expression T_COMMA expression T_CLOSEPAR
+                                    { $$ = node(state, NodeKind::Random, $3, $5); }
+    | T_TIME                        { $$ = node(state, NodeKind::Time); }
+    | T_NUM                         { $$ = number(state, $1); }
+    | T_OPENPAR expression T_CLOSEPAR   { $$ = $2; }
+    | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_COMMA expression T_CLOSEPAR
+                                    { $$ = named(state, NodeKind::Load, $4, $7); }
+    | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR
+                                    { $$ = named(state, NodeKind::Load, $4); }
+    | T_NEW identifier T_OPENPAR expression T_COMMA expression T_CLOSEPAR
+                                    { $$ = named(state, NodeKind::New, $2, $4, $6); }
+    | T_NEW identifier T_OPENPAR expression T_CLOSEPAR
+                                    { $$ = named(state, NodeKind::New, $2, $4); }
+    | T_NEW identifier              { $$ = named(state, NodeKind::New, $2); }
+    | T_DELETE identifier T_OPENPAR expression T_CLOSEPAR
+                                    { $$ = named(state, NodeKind::Delete, $2, $4); }
+    | T_DELETE identifier           { $$ = named(state, NodeKind::Delete, $2); }
+    | T_STATUS identifier T_OPENPAR expression T_CLOSEPAR
+                                    { $$ = named(state, NodeKind::Status, $2, $4); }
+    ;
+
+lvalue
+    : identifier                    { $$ = named(state, NodeKind::Target, $1); }
+    | identifier T_OPENBRACK expression T_CLOSEBRACK
+                                    { $$ = named(state, NodeKind::Target, $1, $3); }
+    ;
+
+exprlist
+    : nonempty_exprlist
+    | %empty                        { $$ = node(state, NodeKind::Empty); }
+    ;
+
+nonempty_exprlist
+    : expression T_COMMA nonempty_exprlist  { $$ = node(state, NodeKind::ExpressionList, $1, $3); }
+    | expression
+    ;
+
+identlist
+    : nonempty_identlist
+    | %empty
+    ;
+
+nonempty_identlist
+    : parameter
+    | parameter T_COMMA nonempty_identlist
+    ;
+
+/* Reduced before the comma is shifted: parameters are appended in source order. */
+parameter
+    : identifier                    { addParameter(state, $1); }
+    ;
+
+identifier
+    : T_ID                          { $$ = resolveSymbol(*state->program, $1, state->currentFunction, state->line); }
+    ;
+
+/* Scene statements. E is the element index, N the command name. */
+
+scene_statement
+    : T_OBJECT expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::ObjectCommand, $2, $3, $4); }
+    | T_DEFORM expression identifier args_required T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::DeformCommand, $2, $3, $4); }
+    | T_KEYFR expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::FramerCommand, $2, $3, $4); }
+    | T_LIGHT expression identifier args_light T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::LightCommand, $2, $3, $4); }
+    | T_TEXGFX expression identifier args_texgfx T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::TexgfxCommand, $2, $3, $4); }
+    | T_WATER expression identifier args_water T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::WaterCommand, $2, $3, $4); }
+    | T_FLUIDE expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::FluidCommand, $2, $3, $4); }
+    | T_SHADOW expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::ShadowCommand, $2, $3, $4); }
+    | T_BLUR expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::BlurCommand, $2, $3, $4); }
+    | T_BLOOM expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::BloomCommand, $2, $3, $4); }
+    | T_GLOW expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::GlowCommand, $2, $3, $4); }
+    | T_CSG expression identifier args_full T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::CsgCommand, $2, $3, $4); }
+    | T_FLARE expression identifier args_required T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::FlareCommand, $2, $3, $4); }
+    | T_PARTICLE expression identifier args_particle T_ENDSTMT
+                                    { $$ = elementCommand(state, NodeKind::ParticleCommand, $2, $3, $4); }
+    | T_RADIO identifier args_radio T_ENDSTMT
+                                    { $$ = globalCommand(state, NodeKind::RadioCommand, $2, $3); }
+    | T_SKYBOX identifier args_light T_ENDSTMT
+                                    { $$ = globalCommand(state, NodeKind::SkyboxCommand, $2, $3); }
+    | T_SKYBOX T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR T_ENDSTMT
+                                    { $$ = named(state, NodeKind::SkyboxCommand, $4); }
+    | T_SCENE identifier args_scene T_ENDSTMT
+                                    { $$ = globalCommand(state, NodeKind::SceneCommand, $2, $3); }
+    ;
+
+/* A parenthesised list has at least two arguments; a single argument is an
+   expression (with or without parentheses). */
+list2
+    : T_OPENPAR expression T_COMMA expression T_CLOSEPAR
+                                    { $$ = pack(state, $2, $4); }
+    ;
+list3
+    : T_OPENPAR expression T_COMMA expression T_COMMA expression T_CLOSEPAR
+                                    { $$ = pack(state, $2, $4, $6); }
+    ;
+list4
+    : T_OPENPAR expression T_COMMA expression T_COMMA expression T_COMMA expression T_CLOSEPAR
+                                    { $$ = pack(state, $2, $4, $6, $8); }
+    ;
+list5
+    : T_OPENPAR expression T_COMMA expression T_COMMA expression T_COMMA expression T_COMMA
+      expression T_CLOSEPAR         { $$ = pack(state, $2, $4, $6, $8, $10); }
+    ;
+
+args_full
+    : list4 | list3 | list2
+    | expression                    { $$ = pack(state, $1); }
+    | %empty                        { $$ = pack(state); }
+    ;
+args_required
+    : list4 | list3 | list2
+    | expression                    { $$ = pack(state, $1); }
+    ;
+args_light
+    : list3
+    | expression                    { $$ = pack(state, $1); }
+    ;
+args_texgfx
+    : list3 | list2
+    | expression                    { $$ = pack(state, $1); }
+    ;
+args_water
+    : list3 | list2
+    | expression                    { $$ = pack(state, $1); }
+    | %empty                        { $$ = pack(state); }
+    ;
+args_particle
+    : list3 | list4
+    | expression                    { $$ = pack(state, $1); }
+    ;
+args_radio
+    : list2
+    | expression                    { $$ = pack(state, $1); }
+    | %empty                        { $$ = pack(state); }
+    ;
+args_scene
+    : list5 | list4 | list3 | list2
+    | expression                    { $$ = pack(state, $1); }
+    | %empty                        { $$ = pack(state); }
+    ;
+
+%%
+
+static void yyerror(yyscan_t, ParseState* state, const char* message) {
+    ++state->program->errorCount;
+    printf("Script error\nline %d: %s\n", state->line, message);
+    fflush(stdout);
+}
+
+int parseScript(ScriptProgram& program, std::string_view text) {
+    ParseState state;
+    state.program = &program;
+    yyscan_t scanner = nullptr;
+    // The scanner takes an int length; a text beyond that cannot be held.
+    if (text.size() > size_t(INT_MAX) - 2 || yylex_init_extra(&state, &scanner) != 0) {
+        yyerror(nullptr, &state, "memory exhausted");
+        program.parseResult = 2;
+        return 2;
+    }
+    YY_BUFFER_STATE buffer = yy_scan_bytes(text.data(), int(text.size()), scanner);
+    int result = yyparse(scanner, &state);
+    yy_delete_buffer(buffer, scanner);
+    yylex_destroy(scanner);
+    program.parseResult = result;
+    program.lineCount = state.line;
+    return result;
+}
