@@ -294,12 +294,18 @@ void convert(const Scene3ds& scene, std::vector<cMesh>& out, std::vector<Texture
 
 }  // namespace
 
-bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size) {
+bool parse3ds(const uint8_t* data, size_t size, std::vector<cMesh>& meshes,
+              std::vector<TextureRequest>& textures) {
     Walker w{data, size, {}};
     if (!w.walk()) return false;
+    convert(w.scene, meshes, textures);
+    return true;
+}
+
+bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size) {
     std::vector<cMesh> meshes;
     std::vector<TextureRequest> requests;
-    convert(w.scene, meshes, requests);
+    if (!parse3ds(data, size, meshes, requests)) return false;
     adoptMeshes(obj, meshes);
     assignTextures(e, obj, requests);
     computeNormals(obj);

@@ -3,6 +3,7 @@
 // construction of object meshes from per-block vectors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,11 @@ constexpr int32_t kMaxMeshVertices = 65536;
 // goes whole to one of them; vertices shared across the cut are duplicated).
 // The group's colours are set by the caller afterwards.
 void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes);
+
+// The 3DS chunk walk and conversion without textures or normals: false when the data
+// does not start with the main chunk.
+bool parse3ds(const uint8_t* data, size_t size, std::vector<cMesh>& meshes,
+              std::vector<TextureRequest>& textures);
 
 // Replaces the object's meshes with the list.
 void adoptMeshes(cObject& obj, std::vector<cMesh>& meshes);

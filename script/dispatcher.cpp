@@ -12,6 +12,7 @@
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
+#include "scene/object.h"
 #include "scene/object_commands.h"
 
 bool containsWord(const char* name, const char* word) { return strstr(name, word) != nullptr; }
@@ -91,6 +92,7 @@ int32_t deleteSlot(Engine& e, const CommandRecord& r, void (*remove)(Engine&, in
 }
 
 const ValueRow<Engine> kDeleteRows[] = {
+    {"cObject", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteObject); }},
     {"cLight", [](Engine& e, const CommandRecord& r) { return deleteSlot<kLightSlots>(e, r, deleteLight); }},
     {"cDeform", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteDeformer); }},
     {"cFramer", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteFramer); }},
@@ -109,6 +111,12 @@ const ValueRow<Engine> kNewRows[] = {
 };
 
 // ---- status (class 53), in matching order ----
+// Stored position or rotation of object a0 (z in OpenGL convention); 0 for an empty slot.
+int32_t objectValue(Engine& e, const CommandRecord& r, Vec3 cObject::*field, int axis) {
+    cObject* o = e.objects.at(toInt(r.a0));
+    return o ? toInt((o->*field)[axis]) : 0;
+}
+
 const ValueRow<Engine> kStatusRows[] = {
     {"cFramer",
      [](Engine& e, const CommandRecord& r) {
@@ -125,6 +133,17 @@ const ValueRow<Engine> kStatusRows[] = {
          cLight* l = e.lights.at(toInt(r.a0));
          return l && l->active ? 1 : 0;
      }},
+    {"cObject",
+     [](Engine& e, const CommandRecord& r) {
+         cObject* o = e.objects.at(toInt(r.a0));
+         return o && o->active ? 1 : 0;
+     }},
+    {"cObjPX", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 0); }},
+    {"cObjPY", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 1); }},
+    {"cObjPZ", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 2); }},
+    {"cObjRX", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::rotation, 0); }},
+    {"cObjRY", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::rotation, 1); }},
+    {"cObjRZ", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::rotation, 2); }},
     {"cCamPX", [](Engine& e, const CommandRecord&) { return toInt(e.camPos[0]); }},
     {"cCamPY", [](Engine& e, const CommandRecord&) { return toInt(e.camPos[1]); }},
     {"cCamPZ", [](Engine& e, const CommandRecord&) { return toInt(e.camPos[2]); }},
@@ -184,6 +203,7 @@ CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
 
 CommandResult loadCommand(Engine& e, const CommandRecord& rec) {
     switch (detectAssetKind(e.dataFolder, rec.name)) {
+        case kAssetMesh: return result(loadObject(e, rec.name));
         case kAssetImage: return result(loadTexture(e, rec.name, GL_REPEAT));
         default: return kUnrecognised;
     }
