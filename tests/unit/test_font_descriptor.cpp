@@ -6,25 +6,11 @@
 #include <vector>
 
 #include "assets/font_descriptor.h"
+#include "tests/support/font_bytes.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> v{'V', 'D', 'F', 1};
-
-    Bytes& u8(int x) {
-        v.push_back(static_cast<uint8_t>(x));
-        return *this;
-    }
-    Bytes& u16(int x) { return u8(x & 0xFF).u8((x >> 8) & 0xFF); }
-    Bytes& u32(uint32_t x) { return u16(int(x & 0xFFFF)).u16(int(x >> 16)); }
-    // A block whose size field says payloadBytes + 4.
-    Bytes& block(int type, uint32_t payloadBytes) { return u8(type).u32(payloadBytes + 4); }
-    Bytes& glyph(int code, int x, int y, int w, int h, int xoff, int yoff, int advance) {
-        return u16(code).u16(x).u16(y).u16(w).u16(h).u16(xoff).u16(yoff).u16(advance).u16(0);
-    }
-    Bytes& pair(int first, int second, int amount) { return u16(first).u16(second).u16(amount); }
-};
+using Bytes = FontBytes;
 
 FontTables parse(const Bytes& b, bool expected) {
     FontTables t;
