@@ -27,6 +27,11 @@ namespace {
     X(JumpUnlessGreaterEqual) X(JumpUnlessLessEqual)                                          \
     X(LoopIfEqual) X(LoopIfNotEqual) X(LoopIfGreater) X(LoopIfLess)                           \
     X(LoopIfGreaterEqual) X(LoopIfLessEqual)                                                  \
+    /* a loop's last step fused with its branch: x = a + b (or a - b); loop while x op c */  \
+    X(AddLoopIfEqual) X(AddLoopIfNotEqual) X(AddLoopIfGreater) X(AddLoopIfLess)               \
+    X(AddLoopIfGreaterEqual) X(AddLoopIfLessEqual)                                            \
+    X(SubLoopIfEqual) X(SubLoopIfNotEqual) X(SubLoopIfGreater) X(SubLoopIfLess)               \
+    X(SubLoopIfGreaterEqual) X(SubLoopIfLessEqual)                                            \
     X(Gosub) X(Return)                                                                        \
     X(Move) X(StoreVar) X(Add) X(Sub) X(Mul) X(Div) X(Rem)                                    \
     X(Equal) X(NotEqual) X(Greater) X(Less) X(GreaterEqual) X(LessEqual)                      \
@@ -161,12 +166,14 @@ public:
         push(root, &root->value, false, true);
         while (!stack_.empty()) step();
         emit(opEnd);
+        fuseLoopSteps();
     }
 
 private:
     CompiledCode& out_;
     std::vector<Frame> stack_;
     std::vector<SyntaxNode*> items_;   // statements of the lists being compiled
+    std::unordered_map<const SyntaxNode*, PostSpec*> posts_;
 
     int32_t here() const { return int32_t(out_.code.size()); }
 
@@ -238,8 +245,13 @@ private:
         stack_.pop_back();
     }
 
+    // A node compiled twice (a loop condition, a repeated index) shares its record,
+    // so a cut name is still reported once.
     PostSpec& newPost(const SyntaxNode* n, uint8_t cls, bool wait) {
+        PostSpec*& known = posts_[n];
+        if (known) return *known;
         PostSpec& p = out_.posts.emplace_back();
+        known = &p;
         p.record.state = cls;
         p.wait = wait;
         if (n->symbol && !setCommandName(p.record, n->symbol->name.c_str())) p.cutName = n->symbol->name.c_str();
@@ -300,6 +312,51 @@ private:
         }
     }
 
+    static bool isLoopBranch(uint16_t op) { return op >= opLoopIfEqual && op <= opLoopIfLessEqual; }
+
+    // A loop whose last step computes the value its branch tests (i++ then i < n)
+    // runs both in one instruction. The branch stays in place for anything that
+    // jumps to it; the fused step skips it when the loop ends.
+    void fuseLoopSteps() {
+        std::vector<Instr>& code = out_.code;
+        std::vector<bool> target(code.size() + 1, false);
+        for (size_t i = 0; i < code.size(); ++i) {
+            const uint16_t op = code[i].op;
+            if (op == opJump || op == opJumpIfZero || op == opLoopIfNonZero || op == opGosub ||
+                (op >= opJumpUnlessEqual && op <= opLoopIfLessEqual))
+                target[size_t(code[i].jump)] = true;
+            if (op == opGosub) target[i + 1] = true;
+        }
+        for (size_t k = 0; k + 1 < code.size(); ++k) {
+            Instr& step = code[k];
+            const Instr& branch = code[k + 1];
+            if (!isLoopBranch(branch.op) || target[k + 1]) continue;
+            bool subtract;
+            const float* a;
+            const float* b;
+            if ((step.op == opAdd || step.op == opSub) && step.dst == branch.a) {
+                subtract = step.op == opSub;
+                a = step.a;
+                b = step.b;
+            } else if ((step.op == opIncVar || step.op == opDecVar) && step.dst == step.aux &&
+                       step.dst == branch.a) {
+                subtract = step.op == opDecVar;
+                a = step.dst;
+                b = &kOne;
+            } else {
+                continue;
+            }
+            Instr fused;
+            fused.op = uint16_t((subtract ? opSubLoopIfEqual : opAddLoopIfEqual) + (branch.op - opLoopIfEqual));
+            fused.dst = step.dst;
+            fused.a = a;
+            fused.b = b;
+            fused.aux = const_cast<float*>(branch.b);
+            fused.jump = branch.jump;
+            step = fused;
+        }
+    }
+
     // One step of the node on top of the stack: emit what comes before its next
     // child and push that child, or emit its tail and pop it.
     void step() {
@@ -345,33 +402,31 @@ private:
                 if (stage == 0) return pushVoid(c[0]);
                 return finish();
 
-            // while (cond) body: the condition sits after the body, so one branch per
-            // iteration closes the loop.
+            // while (cond) body. The condition is compiled twice: once to enter, once
+            // after the body to close the loop with a single branch per iteration.
             case NodeKind::While:
-                if (stage == 0) {
-                    stack_[fi].mark = emit(opJump);
+                if (stage == 0) return pushCondition(c[0], Branch::IfFalse, 0);
+                if (stage == 1) {
+                    stack_[fi].mark = here() - 1;
                     stack_[fi].mark2 = here();
                     return pushVoid(c[1]);
                 }
-                if (stage == 1) {
-                    patch(f.mark, here());
-                    return pushCondition(c[0], Branch::LoopTrue, f.mark2);
-                }
+                if (stage == 2) return pushCondition(c[0], Branch::LoopTrue, f.mark2);
+                patch(f.mark, here());
                 return finish();
 
-            // for (init; cond; step) body
+            // for (init; cond; step) body, laid out like while.
             case NodeKind::For:
                 if (stage == 0) return pushVoid(c[0]);
-                if (stage == 1) {
-                    stack_[fi].mark = emit(opJump);
+                if (stage == 1) return pushCondition(c[1], Branch::IfFalse, 0);
+                if (stage == 2) {
+                    stack_[fi].mark = here() - 1;
                     stack_[fi].mark2 = here();
                     return pushVoid(c[3]);
                 }
-                if (stage == 2) return pushVoid(c[2]);
-                if (stage == 3) {
-                    patch(f.mark, here());
-                    return pushCondition(c[1], Branch::LoopTrue, f.mark2);
-                }
+                if (stage == 3) return pushVoid(c[2]);
+                if (stage == 4) return pushCondition(c[1], Branch::LoopTrue, f.mark2);
+                patch(f.mark, here());
                 return finish();
 
             case NodeKind::If:
@@ -420,6 +475,7 @@ private:
                             n->kind == NodeKind::New || n->kind == NodeKind::Status;
                 PostSpec& p = newPost(n, commandClass(n->kind), wait);
                 if (wait) p.record.a0 = -1.0f;   // no argument
+                for (int k = 0; k < 5; ++k) p.args[k] = nullptr;
                 for (int k = 0; k < 5; ++k)
                     if (c[k]) p.args[k] = loc(c[k], !laterStores(n, k));
                 if (wait) {
@@ -564,7 +620,7 @@ private:
 
         if (s && !s->hasStorage()) {
             if (step) {
-                emit(n->kind == NodeKind::Increment ? opIncVar : opDecVar, f.wantValue ? f.dst : &n->value,
+                emit(n->kind == NodeKind::Increment ? opIncVar : opDecVar, f.wantValue ? f.dst : &s->value,
                      nullptr, nullptr, &s->value);
                 return finish();
             }
@@ -765,6 +821,41 @@ L_LoopIfGreaterEqual:
 L_LoopIfLessEqual:
     if (*pc->a <= *pc->b) LOOP(pc->jump);
     NEXT();
+#define STEP_LOOP(expr, cmp)                               \
+    do {                                                   \
+        const float v = (expr);                            \
+        *pc->dst = v;                                      \
+        if (v cmp *static_cast<const float*>(pc->aux)) {   \
+            LOOP(pc->jump);                                \
+        }                                                  \
+        pc += 2;                                           \
+        DISPATCH();                                        \
+    } while (0)
+L_AddLoopIfEqual:
+    STEP_LOOP(*pc->a + *pc->b, ==);
+L_AddLoopIfNotEqual:
+    STEP_LOOP(*pc->a + *pc->b, !=);
+L_AddLoopIfGreater:
+    STEP_LOOP(*pc->a + *pc->b, >);
+L_AddLoopIfLess:
+    STEP_LOOP(*pc->a + *pc->b, <);
+L_AddLoopIfGreaterEqual:
+    STEP_LOOP(*pc->a + *pc->b, >=);
+L_AddLoopIfLessEqual:
+    STEP_LOOP(*pc->a + *pc->b, <=);
+L_SubLoopIfEqual:
+    STEP_LOOP(*pc->a - *pc->b, ==);
+L_SubLoopIfNotEqual:
+    STEP_LOOP(*pc->a - *pc->b, !=);
+L_SubLoopIfGreater:
+    STEP_LOOP(*pc->a - *pc->b, >);
+L_SubLoopIfLess:
+    STEP_LOOP(*pc->a - *pc->b, <);
+L_SubLoopIfGreaterEqual:
+    STEP_LOOP(*pc->a - *pc->b, >=);
+L_SubLoopIfLessEqual:
+    STEP_LOOP(*pc->a - *pc->b, <=);
+#undef STEP_LOOP
 L_Gosub:
     COUNT_STEP();
     it.returnStack.push_back(int32_t(pc - base) + 1);

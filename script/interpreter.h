@@ -29,9 +29,10 @@ struct ScriptRunOptions {
     // An exit statement flushes standard output and ends the process with code 0.
     // Cleared, it only ends the evaluation (tests, fuzzer).
     bool exitEndsProcess = true;
-    // Steps before the evaluation is stopped; 0 means no limit. A step is one more
-    // loop iteration or one more evaluation of an element index (an update of an
-    // element evaluates its index twice, so nested ones double the work per level).
+    // Steps before the evaluation is stopped; 0 means no limit. A step is one pass
+    // back to the top of a loop, or one repeated evaluation of an element index (an
+    // update of an element evaluates its index twice, so nested ones double the
+    // work per level).
     uint64_t stepBudget = 0;
 };
 

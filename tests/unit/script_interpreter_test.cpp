@@ -469,7 +469,7 @@ TEST(ScriptInterpreter, LoopBudgetStopsEndlessLoops) {
     settings.stepBudget = 1000;
     auto run = runText("x = 0; while (1) x++;", settings);
     EXPECT_EQ(run->status, RunStatus::BudgetSpent);
-    EXPECT_EQ(run->var("x"), 1000);
+    EXPECT_EQ(run->var("x"), 1001);   // the first pass, then 1000 passes back to the top
 }
 
 TEST(ScriptInterpreter, EvaluateAndStoreTargetOnSingleNodes) {
