@@ -10,7 +10,7 @@
 
 #include "app/engine.h"
 #include "assets/mesh_readers.h"
-#include "mesh_fixtures.h"
+#include "tests/support/mesh_files.h"
 
 namespace fs = std::filesystem;
 

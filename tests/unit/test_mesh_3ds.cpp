@@ -7,7 +7,7 @@
 #include "app/engine.h"
 #include "assets/mesh_local.h"
 #include "assets/mesh_readers.h"
-#include "mesh_fixtures.h"
+#include "tests/support/mesh_files.h"
 
 namespace {
 

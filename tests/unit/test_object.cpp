@@ -10,8 +10,8 @@
 
 #include "app/engine.h"
 #include "assets/mesh_readers.h"
-#include "mesh_fixtures.h"
 #include "script/dispatcher.h"
+#include "tests/support/mesh_files.h"
 
 namespace fs = std::filesystem;
 
