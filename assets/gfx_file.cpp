@@ -3,21 +3,17 @@
 //
 // Reading parses the whole file into new meshes before the object sees any of them:
 // a count larger than the bytes left, an index past its mesh's vertices or a file
-// that ends early rejects the file and leaves the object as it was, so the loader
-// can fall back to the 3DS or OBJ file.
-#include <GL/gl.h>
-
+// that ends early rejects the file, so the loader can fall back to the 3DS or OBJ
+// file with the object as it was.
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/diagnostics.h"
 #include "app/engine.h"
 #include "assets/mesh_local.h"
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
-#include "platform/platform.h"
 #include "scene/object.h"
 
 namespace {
@@ -91,12 +87,6 @@ struct In {
     }
 };
 
-struct GfxContent {
-    std::vector<cMesh> meshes;
-    std::vector<TextureRequest> bases;
-    std::vector<std::pair<int, int>> lightmapped;   // mesh, group
-    int version = 0;
-};
 
 bool parseGroup(In& in, bool normals, int mesh, int group, const cMesh& m, cMaterial& g, GfxContent& out) {
     std::string base;
@@ -147,6 +137,8 @@ bool parseMesh(In& in, bool normals, int index, cMesh& m, GfxContent& out) {
     return true;
 }
 
+}  // namespace
+
 bool parseGfx(const uint8_t* data, size_t size, GfxContent& out) {
     In in{data, size};
     uint8_t bannerLength, version, reserved;
@@ -163,6 +155,8 @@ bool parseGfx(const uint8_t* data, size_t size, GfxContent& out) {
         if (!parseMesh(in, version >= 2, i, out.meshes[i], out)) return false;
     return true;
 }
+
+namespace {
 
 struct Out {
     std::vector<uint8_t>& b;
@@ -187,41 +181,6 @@ struct Out {
 };
 
 }  // namespace
-
-bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version) {
-    GfxContent c;
-    if (!parseGfx(data, size, c)) return false;
-    adoptMeshes(obj, c.meshes);
-    assignTextures(e, obj, c.bases);
-    if (e.hasContext && e.lightmapEnable) {
-        // Baked lightmaps replace the "_LITE" companion; the baker saves them in lower
-        // case, so the lookup must not depend on case.
-        for (auto [mesh, group] : c.lightmapped) {
-            char name[300];
-            snprintf(name, sizeof name, "%s_%d%d_LITE", obj.name, mesh, group);
-            obj.meshes[mesh].materials[group].texture[kTexLightmap] = loadTexture(e, name, GL_REPEAT);
-        }
-    }
-    if (c.version < 2) computeNormals(obj);
-    if (version) *version = c.version;
-    return true;
-}
-
-bool readGfxFile(Engine& e, cObject& obj, const std::string& path) {
-    FILE* f = platform::openDataFile(path, "rb");
-    if (!f) return false;
-    std::vector<uint8_t> bytes;
-    bool read = readWholeFile(f, bytes);
-    fclose(f);
-    int version = 0;
-    if (!read || !readGfxBuffer(e, obj, bytes.data(), bytes.size(), &version)) return false;
-    if (version < 2) {
-        debugPrint("*** warning %s will be updated ***", path.c_str());
-        std::string out = path;
-        writeGfxFile(e, obj, out);
-    }
-    return true;
-}
 
 std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj) {
     std::vector<uint8_t> bytes;

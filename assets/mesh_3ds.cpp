@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "assets/mesh_local.h"
-#include "assets/mesh_readers.h"
 #include "scene/object.h"
 
 namespace {
@@ -300,23 +298,4 @@ bool parse3ds(const uint8_t* data, size_t size, std::vector<cMesh>& meshes,
     if (!w.walk()) return false;
     convert(w.scene, meshes, textures);
     return true;
-}
-
-bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size) {
-    std::vector<cMesh> meshes;
-    std::vector<TextureRequest> requests;
-    if (!parse3ds(data, size, meshes, requests)) return false;
-    adoptMeshes(obj, meshes);
-    assignTextures(e, obj, requests);
-    computeNormals(obj);
-    return true;
-}
-
-bool load3dsFile(Engine& e, cObject& obj, FILE* file) {
-    if (!file) return false;
-    std::vector<uint8_t> bytes;
-    // On a read error the bytes read so far are walked like a truncated file.
-    readWholeFile(file, bytes);
-    fclose(file);
-    return load3dsBuffer(e, obj, bytes.data(), bytes.size());
 }

@@ -1,12 +1,10 @@
-// Helpers the mesh readers share: file reading, deferred texture assignment and
-// building object meshes from parsed blocks.
+// Helpers the mesh readers share: file reading and building object meshes from
+// parsed blocks.
 #include "assets/mesh_local.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/engine.h"
-#include "assets/texture_table.h"
 #include "scene/object.h"
 
 bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes) {
@@ -26,17 +24,6 @@ bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes) {
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, file)) > 0) bytes.insert(bytes.end(), buf, buf + n);
     return !ferror(file);
-}
-
-void assignTextures(Engine& e, cObject& obj, const std::vector<TextureRequest>& requests) {
-    if (!e.hasContext) return;
-    for (const TextureRequest& r : requests) {
-        if (r.mesh < 0 || r.mesh >= obj.meshCount) continue;
-        if (r.group < 0 || r.group >= obj.meshes[r.mesh].materialCount) continue;
-        // Names come from the file: they may not reach outside the data folder.
-        if (r.name.empty() || !isConfinedName(r.name.c_str())) continue;
-        loadMaterialTextures(e, obj, r.mesh, r.group, r.name.c_str());
-    }
 }
 
 void setTexCoords(cMesh& mesh, const float* uv, int32_t count) {

@@ -1,17 +1,16 @@
-// Shared by the mesh readers only: whole-file reading, the texture names a reader
-// collects while it parses (assigned afterwards, so parsing needs no GL), and the
-// construction of object meshes from per-block vectors.
+// Shared by the mesh readers only: the parsers, whole-file reading, the texture names
+// a parser collects (assigned afterwards by the loader, so parsing needs no GL), and
+// the construction of object meshes from per-block vectors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
-struct Engine;
-struct cMesh;
-struct cObject;
+#include "scene/object.h"
 
 // Texture names found in a file, applied once the whole file has parsed.
 struct TextureRequest {
@@ -22,10 +21,6 @@ struct TextureRequest {
 
 // Reads the rest of an open file into memory; false on a read error.
 bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes);
-
-// loadMaterialTextures for each request whose name stays inside the data folder.
-// Does nothing without a GL context (unit tests and fuzzers parse headless).
-void assignTextures(Engine& e, cObject& obj, const std::vector<TextureRequest>& requests);
 
 // Texture coordinates are indexed like vertices: a mesh keeps at least one pair per
 // vertex, the ones the file did not supply being zero.
@@ -48,10 +43,27 @@ constexpr int32_t kMaxMeshVertices = 65536;
 // The group's colours are set by the caller afterwards.
 void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes);
 
-// The 3DS chunk walk and conversion without textures or normals: false when the data
-// does not start with the main chunk.
+// The parsers. They build meshes only: textures and normals are the loader's
+// (assets/mesh_load.cpp), so they run without GL and the fuzzers link them alone.
+
+// The 3DS chunk walk and conversion; false when the data does not start with the
+// main chunk.
 bool parse3ds(const uint8_t* data, size_t size, std::vector<cMesh>& meshes,
               std::vector<TextureRequest>& textures);
+
+// OBJ lines into meshes (one per block, or more for blocks above 65,536 vertices).
+void parseObj(const char* text, size_t size, std::vector<cMesh>& meshes);
+
+// A gfx file as parsed: its meshes, the base texture names of its groups and the
+// groups that carry lightmap coordinates.
+struct GfxContent {
+    std::vector<cMesh> meshes;
+    std::vector<TextureRequest> bases;
+    std::vector<std::pair<int, int>> lightmapped;   // mesh, group
+    int version = 0;
+};
+// False for a truncated or inconsistent file or a reserved byte other than 0.
+bool parseGfx(const uint8_t* data, size_t size, GfxContent& out);
 
 // Replaces the object's meshes with the list.
 void adoptMeshes(cObject& obj, std::vector<cMesh>& meshes);

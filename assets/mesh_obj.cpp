@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "assets/mesh_local.h"
-#include "assets/mesh_readers.h"
-#include "platform/platform.h"
 #include "scene/object.h"
 
 namespace {
@@ -148,7 +145,7 @@ struct ObjReader {
 
 }  // namespace
 
-bool loadObjBuffer(Engine&, cObject& obj, const char* text, size_t size) {
+void parseObj(const char* text, size_t size, std::vector<cMesh>& meshes) {
     ObjReader r;
     r.parse(text, size);
     for (cMesh& m : r.meshes) {
@@ -158,17 +155,5 @@ bool loadObjBuffer(Engine&, cObject& obj, const char* text, size_t size) {
         g.specular = {0, 0, 0, 1};
         g.shininess = 0.0f;
     }
-    adoptMeshes(obj, r.meshes);
-    computeNormals(obj);
-    return true;
-}
-
-bool loadObjFile(Engine& e, cObject& obj, const std::string& path) {
-    FILE* f = platform::openDataFile(path, "rb");
-    if (!f) return false;
-    std::vector<uint8_t> bytes;
-    // On a read error the text read so far is parsed.
-    readWholeFile(f, bytes);
-    fclose(f);
-    return loadObjBuffer(e, obj, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (cMesh& m : r.meshes) meshes.push_back(std::move(m));
 }

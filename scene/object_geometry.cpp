@@ -1,0 +1,234 @@
+// Geometry work on an object's data: placement with world corners, bounds, face and
+// vertex normals, tangent frames, destructive scaling and the front-face switch. All
+// of it runs on the CPU, so it needs no GL context (the readers' fuzzers use it too).
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/engine.h"
+#include "scene/object.h"
+
+namespace {
+
+void transformCorners(const std::array<float, 16>& m, const Corners& in, Corners& out) {
+    for (int i = 0; i < 8; ++i) {
+        const Vec3& p = in[i];
+        for (int k = 0; k < 3; ++k) out[i][k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
+    }
+}
+
+// Column-major m = m × r, with r a rotation of deg degrees about one axis
+// (0 = x, 1 = y, 2 = z), as glRotatef multiplies it.
+void rotateAxis(std::array<float, 16>& m, float deg, int axis) {
+    if (deg == 0.0f) return;
+    double rad = deg * M_PI / 180.0;
+    float c = static_cast<float>(std::cos(rad)), s = static_cast<float>(std::sin(rad));
+    int a = (axis + 1) % 3, b = (axis + 2) % 3;   // the two columns the rotation mixes
+    for (int r = 0; r < 4; ++r) {
+        float ca = m[a * 4 + r], cb = m[b * 4 + r];
+        m[a * 4 + r] = ca * c + cb * s;
+        m[b * 4 + r] = cb * c - ca * s;
+    }
+}
+
+// Corner order shared with the debug box and picking: the four corners at the box's
+// far z (maximum) first, then the four at minimum z.
+void writeCorners(const Vec3& lo, const Vec3& hi, Corners& c) {
+    c[0] = {lo[0], hi[1], hi[2]};
+    c[1] = {hi[0], hi[1], hi[2]};
+    c[2] = {hi[0], lo[1], hi[2]};
+    c[3] = {lo[0], lo[1], hi[2]};
+    c[4] = {lo[0], hi[1], lo[2]};
+    c[5] = {hi[0], hi[1], lo[2]};
+    c[6] = {hi[0], lo[1], lo[2]};
+    c[7] = {lo[0], lo[1], lo[2]};
+}
+
+}  // namespace
+
+void updateMatrix(cObject& obj) {
+    // Translate, then rotate about x, y and z: the placement drawing applies too.
+    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m[12] = obj.position[0];
+    m[13] = obj.position[1];
+    m[14] = obj.position[2];
+    rotateAxis(m, obj.rotation[0], 0);
+    rotateAxis(m, obj.rotation[1], 1);
+    rotateAxis(m, obj.rotation[2], 2);
+    obj.matrix = m;
+    transformCorners(obj.matrix, obj.localCorners, obj.worldCorners);
+    for (int i = 0; i < obj.meshCount; ++i)
+        transformCorners(obj.matrix, obj.meshes[i].localCorners, obj.meshes[i].worldCorners);
+}
+
+void computeBounds(cObject& obj) {
+    Vec3 objLo{65535, 65535, 65535}, objHi{-65535, -65535, -65535};
+    for (int i = 0; i < obj.meshCount; ++i) {
+        cMesh& m = obj.meshes[i];
+        Vec3 lo{65535, 65535, 65535}, hi{-65535, -65535, -65535};
+        const float* v = m.vertices.get();
+        for (int32_t j = 0; v && j < m.vertexCount; ++j) {
+            for (int k = 0; k < 3; ++k) {
+                // Truncated toward zero: the corners are whole numbers.
+                float t = std::trunc(v[3 * j + k]);
+                lo[k] = std::min(lo[k], t);
+                hi[k] = std::max(hi[k], t);
+            }
+        }
+        writeCorners(lo, hi, m.localCorners);
+        for (int k = 0; k < 3; ++k) {
+            objLo[k] = std::min(objLo[k], lo[k]);
+            objHi[k] = std::max(objHi[k], hi[k]);
+        }
+        writeCorners(objLo, objHi, obj.localCorners);
+    }
+}
+
+void computeNormals(cObject& obj) {
+    const float sign = obj.frontFace == GL_CW ? -1.0f : 1.0f;
+    std::vector<int32_t> uses;
+    for (int i = 0; i < obj.meshCount; ++i) {
+        cMesh& m = obj.meshes[i];
+        const int32_t n = m.vertexCount;
+        if (n <= 0 || !m.vertices) continue;
+        if (!m.normals) m.normals = std::make_unique<float[]>(3 * static_cast<size_t>(n));
+        float* vn = m.normals.get();
+        const float* p = m.vertices.get();
+        std::fill(vn, vn + 3 * static_cast<size_t>(n), 0.0f);
+        uses.assign(static_cast<size_t>(n), 0);
+        // Vertex normals are the mean of the normals of the faces using each vertex:
+        // accumulated face by face, then divided, so the pass stays linear.
+        for (int g = 0; g < m.materialCount; ++g) {
+            cMaterial& mat = m.materials[g];
+            if (mat.faceCount <= 0 || !mat.indices) continue;
+            if (!mat.faceNormals) mat.faceNormals = std::make_unique<float[]>(3 * static_cast<size_t>(mat.faceCount));
+            for (int32_t f = 0; f < mat.faceCount; ++f) {
+                const uint16_t* idx = &mat.indices[3 * f];
+                float* fn = &mat.faceNormals[3 * f];
+                if (idx[0] >= n || idx[1] >= n || idx[2] >= n) {
+                    fn[0] = fn[1] = fn[2] = 0.0f;
+                    continue;
+                }
+                const float* p0 = p + 3 * idx[0];
+                const float* p1 = p + 3 * idx[1];
+                const float* p2 = p + 3 * idx[2];
+                const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                // (P1 - P0) x (P2 - P0) leaves a counter-clockwise front face.
+                float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+                float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                float scale = len > 0.0f ? sign / len : sign;
+                for (int k = 0; k < 3; ++k) fn[k] = c[k] * scale;
+                // A corner repeated within the face counts the face once.
+                for (int k = 0; k < 3; ++k) {
+                    if ((k > 0 && idx[k] == idx[0]) || (k > 1 && idx[k] == idx[1])) continue;
+                    float* out = vn + 3 * idx[k];
+                    out[0] += fn[0];
+                    out[1] += fn[1];
+                    out[2] += fn[2];
+                    ++uses[idx[k]];
+                }
+            }
+        }
+        // A vertex no face uses keeps a zero normal: it is never drawn.
+        for (int32_t j = 0; j < n; ++j) {
+            if (uses[j] > 1) {
+                float inv = 1.0f / static_cast<float>(uses[j]);
+                vn[3 * j] *= inv;
+                vn[3 * j + 1] *= inv;
+                vn[3 * j + 2] *= inv;
+            }
+        }
+    }
+    computeTangents(obj);
+}
+
+void computeTangents(cObject& obj) {
+    if (!obj.engine || !obj.engine->normalMapEnable || !obj.bump) return;
+    const bool cw = obj.frontFace == GL_CW;
+    for (int i = 0; i < obj.meshCount; ++i) {
+        cMesh& m = obj.meshes[i];
+        const float* p = m.vertices.get();
+        const float* uv = m.texCoords.get();
+        const float* vn = m.normals.get();
+        for (int g = 0; g < m.materialCount; ++g) {
+            cMaterial& mat = m.materials[g];
+            const size_t faces = mat.faceCount > 0 ? static_cast<size_t>(mat.faceCount) : 0;
+            mat.tangents = std::make_unique<float[]>(9 * faces);
+            mat.binormals = std::make_unique<float[]>(9 * faces);
+            if (!p || !mat.indices) continue;
+            for (size_t f = 0; f < faces; ++f) {
+                const uint16_t* idx = &mat.indices[3 * f];
+                if (idx[0] >= m.vertexCount || idx[1] >= m.vertexCount || idx[2] >= m.vertexCount) continue;
+                for (int k = 0; k < 3; ++k) {
+                    // a: the previous corner, c: the next one.
+                    const int ia = idx[(k + 2) % 3], ik = idx[k], ic = idx[(k + 1) % 3];
+                    auto u = [&](int v, int axis) {
+                        return uv && v < m.texCoordCount ? uv[2 * v + axis] : 0.0f;
+                    };
+                    float t[3], b[3];
+                    for (int x = 0; x < 3; ++x) {
+                        float da = p[3 * ia + x] - p[3 * ik + x], dc = p[3 * ic + x] - p[3 * ik + x];
+                        t[x] = da * (u(ic, 1) - u(ik, 1)) - dc * (u(ia, 1) - u(ik, 1));
+                        b[x] = da * (u(ic, 0) - u(ik, 0)) - dc * (u(ia, 0) - u(ik, 0));
+                    }
+                    for (float* w : {t, b}) {
+                        float len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+                        if (len > 0.0f)
+                            for (int x = 0; x < 3; ++x) w[x] /= len;
+                    }
+                    for (int x = 0; x < 3; ++x) {
+                        t[x] = cw ? t[x] : -t[x];
+                        b[x] = cw ? -b[x] : b[x];
+                    }
+                    // Keep the frame right-handed about the vertex normal.
+                    const float* nk = vn ? vn + 3 * ik : nullptr;
+                    if (nk) {
+                        float tb[3] = {t[1] * b[2] - t[2] * b[1], t[2] * b[0] - t[0] * b[2], t[0] * b[1] - t[1] * b[0]};
+                        if (nk[0] * tb[0] + nk[1] * tb[1] + nk[2] * tb[2] < 0.0f)
+                            for (int x = 0; x < 3; ++x) {
+                                t[x] = -t[x];
+                                b[x] = -b[x];
+                            }
+                    }
+                    memcpy(&mat.tangents[9 * f + 3 * k], t, sizeof t);
+                    memcpy(&mat.binormals[9 * f + 3 * k], b, sizeof b);
+                }
+            }
+        }
+    }
+}
+
+void scaleVertices(cObject& obj, float sx, float sy, float sz) {
+    for (int i = 0; i < obj.meshCount; ++i) {
+        cMesh& m = obj.meshes[i];
+        float* v = m.vertices.get();
+        for (int32_t j = 0; v && j < m.vertexCount; ++j) {
+            v[3 * j] *= sx;
+            v[3 * j + 1] *= sy;
+            v[3 * j + 2] *= sz;
+        }
+    }
+    computeBounds(obj);
+    updateMatrix(obj);
+    computeNormals(obj);
+    obj.dirty = true;
+}
+
+void setCull(cObject& obj, int value) {
+    if (value == 0 && obj.frontFace != GL_CCW) {
+        obj.frontFace = GL_CCW;
+        computeNormals(obj);
+    } else if (value == 1 && obj.frontFace != GL_CW) {
+        obj.frontFace = GL_CW;
+        computeNormals(obj);
+    } else {
+        // Any other value, or the winding already set: draw both sides.
+        obj.frustumTest = false;
+        obj.frontFace = 2;
+    }
+}
+
