@@ -1,0 +1,80 @@
+#include "script/script_runner.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/engine.h"
+#include "platform/platform.h"
+#include "script/dispatcher.h"
+#include "script/interpreter.h"
+#include "script/syntax_tree.h"
+
+namespace {
+
+// What the script thread holds: it is never joined, so it keeps these alive itself.
+struct ScriptThreadState {
+    std::unique_ptr<ScriptProgram> program;
+    std::shared_ptr<CommandQueue> queue;
+};
+
+int postToQueue(void* context, const CommandRecord& rec, bool wait) {
+    return postCommand(*static_cast<CommandQueue*>(context), rec, wait);
+}
+
+int scriptThread(void* arg) {
+    // The queue was made empty for this thread (startScript); the render thread may
+    // already be polling it, so it is not touched here.
+    std::unique_ptr<ScriptThreadState> state(static_cast<ScriptThreadState*>(arg));
+    ScriptRunOptions options;
+    options.sink.post = postToQueue;
+    options.sink.context = state->queue.get();
+    runScript(*state->program, options);
+    return 1;
+}
+
+CommandResult executeForEngine(void* context, const CommandRecord& rec) {
+    return executeCommand(*static_cast<Engine*>(context), rec);
+}
+
+}  // namespace
+
+std::unique_ptr<ScriptRunner> startScript(Engine& e) {
+    auto r = std::make_unique<ScriptRunner>();
+    r->engine = &e;
+    r->running = false;
+    r->interval = 10;
+    r->nextDue = tickAdd(e.frameTick, r->interval);
+    // The queue outlives the runner: a script thread may still poll it at shutdown.
+    r->queue = std::shared_ptr<CommandQueue>(new CommandQueue());
+    std::string text;
+    if (!platform::readScriptText(e.dataFolder + "script.txt", text)) return r;
+    auto program = std::make_unique<ScriptProgram>();
+    parseScript(*program, text);
+    if (program->errorCount != 0) return r;
+
+    auto* state = new ScriptThreadState{std::move(program), r->queue};
+    if (!platform::startThread(scriptThread, state, kScriptThreadStackBytes)) {
+        delete state;
+        debugPrint("cannot start the script thread");
+        platform::Message close{platform::MessageType::Close};
+        platform::postMessage(close);
+        return r;
+    }
+    r->running = true;
+    return r;
+}
+
+bool scriptRunning(const ScriptRunner& r) { return r.running; }
+
+void drainCommands(ScriptRunner& r) {
+    Engine& e = *r.engine;
+    if (tickBefore(e.frameTick, r.nextDue)) return;
+    r.nextDue = tickAdd(e.frameTick, r.interval);
+    if (!drainQueue(*r.queue, executeForEngine, &e)) r.running = false;
+}
+
+void releaseScript(Engine& e) {
+    if (!e.runner) return;
+    e.runner->running = false;
+    e.runner.reset();
+}

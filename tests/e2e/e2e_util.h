@@ -1,0 +1,130 @@
+// Runs the real program on a temporary data folder and inspects what it left:
+// exit code, standard output and error, and the pixels of its screenshots.
+#pragma once
+
+#include <FreeImage.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;     // -1: killed after the timeout
+    std::string out, err;
+};
+
+struct Rgb8 {
+    int r = -1, g = -1, b = -1;
+};
+
+inline std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    fs::path data;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/valdrin-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        data = tmpl;
+        for (const char* f : {"font.png", "font.fnt"}) {
+            std::error_code ec;
+            fs::copy_file(fs::path(VALDRIN_DATA_DIR) / f, data / f, ec);
+        }
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            std::error_code ec;
+            fs::remove_all(data, ec);
+        }
+    }
+
+    void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(data / name, std::ios::binary) << text;
+    }
+    void script(const std::string& text) { writeFile("script.txt", text); }
+
+    // Runs valdrin with the arguments; kills it (exit code -1) after timeoutMs.
+    // `whileRunning` is called once the process has started (key presses …).
+    RunResult run(std::vector<std::string> args, int timeoutMs = 20000,
+                  const std::function<void(pid_t)>& whileRunning = nullptr) {
+        fs::path outPath = data / ".stdout", errPath = data / ".stderr";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char*> argv;
+            std::string exe = VALDRIN_EXE;
+            argv.push_back(exe.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        if (whileRunning) whileRunning(pid);
+        RunResult r;
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            pid_t w = waitpid(pid, &status, WNOHANG);
+            if (w == pid) {
+                r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        r.out = readText(outPath);
+        r.err = readText(errPath);
+        return r;
+    }
+
+    RunResult runScript(int timeoutMs = 20000) { return run({data.string()}, timeoutMs); }
+
+    // Pixel (x, y) of a PNG, y counted from the top as on screen.
+    static Rgb8 pngPixel(const fs::path& png, int x, int y, int* width = nullptr, int* height = nullptr) {
+        Rgb8 c;
+        FIBITMAP* img = FreeImage_Load(FIF_PNG, png.c_str(), 0);
+        if (!img) return c;
+        int w = FreeImage_GetWidth(img), h = FreeImage_GetHeight(img);
+        if (width) *width = w;
+        if (height) *height = h;
+        RGBQUAD q;
+        if (x >= 0 && y >= 0 && x < w && y < h && FreeImage_GetPixelColor(img, x, h - 1 - y, &q))
+            c = {q.rgbRed, q.rgbGreen, q.rgbBlue};
+        FreeImage_Unload(img);
+        return c;
+    }
+};
+
+inline bool near(const Rgb8& a, const Rgb8& b, int tol = 8) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Rgb8& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
