@@ -233,6 +233,8 @@ void drawGeometryView(Engine& e) {
     if (e.geometryMode >= 1 && e.geometryMode <= 3) {
         for (int i = 0; i < e.counts[kObjectCount]; ++i)
             if (const cObject* o = e.objects.at(i)) drawObjectOverlay(e, *o, e.geometryMode);
+    } else if (e.geometryMode == 4) {
+        drawFramerPaths(e);
     }
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);

@@ -7,6 +7,7 @@
 
 #include "app/engine.h"
 #include "app/gl_context.h"
+#include "assets/font.h"
 #include "scene/object.h"
 #include "script/dispatcher.h"
 
@@ -158,5 +159,33 @@ void updateFramers(Engine& e) {
             updateMatrix(*o);
             o->dirty = true;
         }
+    }
+}
+
+void drawFramerPaths(Engine& e) {
+    char label[48];
+    for (int i = 0; i < e.counts[kFramerCount]; ++i) {
+        const cFramer* f = e.framers.at(i);
+        if (!f) continue;
+        bool camera = f->target < 0;
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_TEXTURE_2D);
+        glColor4f(camera ? 1.0f : 0.0f, 1.0f, 0.0f, 1.0f);
+        glBegin(GL_LINE_STRIP);
+        for (const FramerKey& k : f->keys) glVertex3f(k.position[0], k.position[1], -k.position[2]);
+        glEnd();
+        glEnable(GL_TEXTURE_2D);
+        for (size_t k = 0; k < f->keys.size(); ++k) {
+            if (camera)
+                snprintf(label, sizeof label, "cam pos %d", int(k));
+            else
+                snprintf(label, sizeof label, "obj %d pos %d", f->target, int(k));
+            const Pose3& p = f->keys[k].position;
+            drawText(e, p[0], p[1], -p[2], 0.2f, 0.2f, label, 1, 1, 1, 1);
+        }
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
     }
 }

@@ -65,7 +65,7 @@ protected:
     // Runs valdrin with the arguments; kills it (exit code -1) after timeoutMs.
     // `whileRunning` is called once the process has started (key presses …).
     RunResult run(std::vector<std::string> args, int timeoutMs = 20000,
-                  const std::function<void(pid_t)>& whileRunning = nullptr) {
+                  const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "") {
         fs::path outPath = data / ".stdout", errPath = data / ".stderr";
         pid_t pid = fork();
         if (pid == 0) {
@@ -73,6 +73,7 @@ protected:
             int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
             std::vector<char*> argv;
             std::string exe = VALDRIN_EXE;
             argv.push_back(exe.data());
