@@ -1,7 +1,8 @@
 // The interpreter compiles a subtree once into flat register code and runs that.
-// Registers are the nodes' own value fields and the symbols' values, so every
-// result lands where the tree says it does; a scalar variable read as an operand
-// is used in place when nothing evaluated after it could change it first.
+// Registers are the nodes' own value fields and the symbols' values. A result that
+// only feeds an assignment to a variable or a branch goes straight there and skips
+// its node, and a scalar variable read as an operand is used in place when nothing
+// evaluated after it could change it first: neither is observable in the script.
 // The compiler walks the tree with a stack of its own (heap memory), and the code
 // has no recursion: native stack use is the same for any script.
 #include "script/interpreter.h"
@@ -315,8 +316,8 @@ private:
     static bool isLoopBranch(uint16_t op) { return op >= opLoopIfEqual && op <= opLoopIfLessEqual; }
 
     // A loop whose last step computes the value its branch tests (i++ then i < n)
-    // runs both in one instruction. The branch stays in place for anything that
-    // jumps to it; the fused step skips it when the loop ends.
+    // runs both in one instruction, when nothing jumps to the branch itself. The
+    // branch stays behind, never reached: the fused step skips it when the loop ends.
     void fuseLoopSteps() {
         std::vector<Instr>& code = out_.code;
         std::vector<bool> target(code.size() + 1, false);

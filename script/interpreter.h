@@ -62,7 +62,9 @@ void seedRandom(Interpreter& interp, uint32_t seed);
 // The next number of the script's generator, 0 to 32767.
 int nextRandom(Interpreter& interp);
 
-// Evaluates a node and its subtree; the result is left in node->value.
+// Evaluates a node and its subtree; the result is left in node->value. The value
+// fields of the nodes inside are the compiled code's scratch space: a result that
+// goes straight into a variable or a branch is not kept in its node.
 RunStatus evaluate(Interpreter& interp, SyntaxNode* node);
 // Writes a value to a variable or an array element (the index is evaluated here).
 void storeTarget(Interpreter& interp, SyntaxNode* target, float value);
