@@ -116,8 +116,9 @@ bool parseMesh(In& in, bool normals, int index, cMesh& m, GfxContent& out) {
     int32_t ignored, vertices, coords, groups;
     std::string name;
     if (!in.i32(ignored) || !in.text(name)) return false;
-    // The record holds 8 characters with the terminator: longer names keep 7.
-    snprintf(m.name, sizeof m.name, "%.7s", name.empty() ? "unknow" : name.c_str());
+    // The record holds 8 characters with the terminator: longer names keep 7. A name
+    // that is empty as a C string (a zero byte first) is no name either.
+    snprintf(m.name, sizeof m.name, "%.7s", name.c_str()[0] == 0 ? "unknow" : name.c_str());
     if (!in.count(vertices, normals ? 24 : 12)) return false;
     const size_t n = 3 * static_cast<size_t>(vertices);
     m.vertexCount = vertices;
@@ -182,7 +183,7 @@ struct Out {
 
 }  // namespace
 
-std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj) {
+std::vector<uint8_t> encodeGfx(const cObject& obj, const TextureSlot* textures) {
     std::vector<uint8_t> bytes;
     Out out{bytes};
     out.text(kBanner, sizeof kBanner - 1);
@@ -206,8 +207,8 @@ std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj) {
             const cMaterial& g = m.materials[k];
             const size_t f = g.indices && g.faceCount > 0 ? static_cast<size_t>(g.faceCount) : 0;
             const int base = g.texture[kTexBase];
-            const char* name = base > 0 && base < kTextureSlots ? e.textures[base].name : "";
-            out.text(name, strnlen(name, sizeof e.textures[0].name));
+            const char* name = textures && base > 0 && base < kTextureSlots ? textures[base].name : "";
+            out.text(name, strnlen(name, sizeof textures->name));
             out.i32(static_cast<int32_t>(f));
             for (size_t j = 0; j < 3 * f; ++j) {
                 bytes.push_back(static_cast<uint8_t>(g.indices[j]));
@@ -225,10 +226,12 @@ std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj) {
     return bytes;
 }
 
+std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj) { return encodeGfx(obj, e.textures.data()); }
+
 bool writeGfxFile(const Engine& e, const cObject& obj, std::string& path) {
     if (path.size() < 3) return false;
     path.replace(path.size() - 3, 3, "gfx");
-    std::vector<uint8_t> bytes = gfxBytes(e, obj);
+    std::vector<uint8_t> bytes = encodeGfx(obj, e.textures.data());
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

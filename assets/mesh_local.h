@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/texture_table.h"
 #include "scene/object.h"
 
 // Texture names found in a file, applied once the whole file has parsed.
@@ -64,6 +65,9 @@ struct GfxContent {
 };
 // False for a truncated or inconsistent file or a reserved byte other than 0.
 bool parseGfx(const uint8_t* data, size_t size, GfxContent& out);
+// The version-2 bytes of the object's meshes; base texture names are looked up in
+// textures (none when it is null).
+std::vector<uint8_t> encodeGfx(const cObject& obj, const TextureSlot* textures);
 
 // Replaces the object's meshes with the list.
 void adoptMeshes(cObject& obj, std::vector<cMesh>& meshes);

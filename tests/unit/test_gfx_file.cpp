@@ -124,7 +124,8 @@ TEST(GfxFile, MeshNames) {
     struct Case {
         std::string written;
         const char* read;
-    } cases[] = {{"", "unknow"}, {"Tri", "Tri"}, {"Seven77", "Seven77"}, {"LongerThanEight", "LongerT"}};
+    } cases[] = {{"", "unknow"}, {std::string("\0ab", 3), "unknow"}, {"Tri", "Tri"}, {"Seven77", "Seven77"},
+                 {"LongerThanEight", "LongerT"}};
     Engine e;
     for (const Case& c : cases) {
         Bytes b = smallFile(false, 2, c.written);
