@@ -1,0 +1,12 @@
+// Large mesh files for the loading benchmark, written once into a folder.
+#pragma once
+
+#include <string>
+
+// An OBJ of `blocks` grid meshes (w x h vertices each, with "vt" lines and
+// vertex/coordinate face pairs), the way modelling tools export several objects.
+bool writeGridObj(const std::string& path, int blocks, int w, int h);
+
+// A 3DS file of `meshes` grid meshes (w x h vertices, coordinates, one material
+// group over all faces), with one material that names a texture map.
+bool writeGrid3ds(const std::string& path, int meshes, int w, int h);
