@@ -69,7 +69,11 @@ bool scriptRunning(const ScriptRunner& r) { return r.running; }
 void drainCommands(ScriptRunner& r) {
     Engine& e = *r.engine;
     if (tickBefore(e.frameTick, r.nextDue)) return;
-    r.nextDue = tickAdd(e.frameTick, r.interval);
+    // Drains keep a 10 ms cadence: the next one is due one interval after this one
+    // was due, so frames that do not end on the 10 ms marks do not stretch it (at most
+    // 100 drains a second either way). After a long frame the cadence restarts.
+    r.nextDue = tickAdd(r.nextDue, r.interval);
+    if (!tickBefore(e.frameTick, r.nextDue)) r.nextDue = tickAdd(e.frameTick, r.interval);
     if (!drainQueue(*r.queue, executeForEngine, &e)) r.running = false;
 }
 
