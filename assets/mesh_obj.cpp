@@ -137,7 +137,7 @@ struct ObjReader {
             } else if (*p == 'f') {
                 face(p + 1, eol);
             }
-            p = eol + 1;
+            p = eol < end ? eol + 1 : end;
         }
         closeBlock();
     }

@@ -8,5 +8,6 @@
 bool writeGridObj(const std::string& path, int blocks, int w, int h);
 
 // A 3DS file of `meshes` grid meshes (w x h vertices, coordinates, one material
-// group over all faces), with one material that names a texture map.
+// group over all faces), with one material that names a texture map. Its counts
+// are 16-bit: w x h and 2 (w - 1)(h - 1) must stay below 65,536.
 bool writeGrid3ds(const std::string& path, int meshes, int w, int h);
