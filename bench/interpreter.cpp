@@ -1,10 +1,11 @@
-// Interpreter speed on two loops. Prints the seconds one run of the named loop
-// takes (compiling the tree included, parsing not) on standard output, and the
-// loop's result on standard error. run-interpreter-bench.sh runs it beside lua5.4
-// on the same loops (loops.lua).
-#include <chrono>
+// Interpreter speed on two loops. Prints the processor seconds one run of the
+// named loop takes (compiling the tree included, parsing not) on standard output,
+// and the loop's result on standard error. Processor time, as Lua's os.clock
+// measures, so that a busy machine does not favour one side.
+// run-interpreter-bench.sh runs it beside lua5.4 on the same loops (loops.lua).
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "script/interpreter.h"
 #include "script/syntax_tree.h"
@@ -30,11 +31,11 @@ int main(int argc, char** argv) {
     ScriptRunOptions options;
     options.exitEndsProcess = false;
 
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     runScript(program, options);
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
 
-    printf("%.4f\n", elapsed.count());
+    printf("%.4f\n", seconds);
     if (text == kFloatLoop)
         fprintf(stderr, "x = %g\n", double(findSymbol(program, "x")->value));
     else

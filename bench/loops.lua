@@ -2,7 +2,8 @@
 -- integer semantics as closely as Lua allows: the first loop counts and sums in
 -- floats (Lua's are 64-bit), the second indexes with integers, as the script's
 -- remainder truncates to integers. A while loop stands for the script's for.
--- Prints the seconds one run of the named loop takes, and its result on stderr.
+-- Prints the processor seconds one run of the named loop takes (os.clock), and
+-- its result on stderr.
 local which = arg[1] or "float"
 local start = os.clock()
 local result

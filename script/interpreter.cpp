@@ -39,6 +39,8 @@ namespace {
     X(And) X(Or) X(Not) X(Negate) X(Int)                                                      \
     X(Sin) X(Cos) X(Tan) X(Asin) X(Acos) X(Atan) X(Sqrt) X(Random0) X(Random2) X(Time)        \
     X(LoadElem) X(StoreElem) X(IncVar) X(DecVar)                                              \
+    /* an element whose index is a remainder by a constant: v[e % k] */                       \
+    X(LoadElemRem) X(StoreElemRem)                                                            \
     X(Sleep) X(Exit) X(Post) X(PostWait)
 
 enum Op : uint16_t {
@@ -49,7 +51,7 @@ enum Op : uint16_t {
 
 struct Instr {
     uint16_t op = opEnd;
-    int32_t jump = -1;          // instruction index: jumps, loops, gosub
+    int32_t jump = -1;          // instruction index: jumps, loops, gosub; divisor of the *Rem ops
     float* dst = nullptr;       // result
     const float* a = nullptr;   // operands
     const float* b = nullptr;
@@ -313,6 +315,17 @@ private:
         }
     }
 
+    // The divisor of an index e % k with a constant k that the element operations
+    // can apply themselves, or 0. Below 2^24 the remainder survives the trip
+    // through a float unchanged; 0, 1 and -1 are left to the general path.
+    static int32_t constantDivisor(const SyntaxNode* index) {
+        if (!index || index->kind != NodeKind::Remainder || !index->child[0] || !index->child[1] ||
+            index->child[1]->kind != NodeKind::Number)
+            return 0;
+        int32_t k = truncateToInt(index->child[1]->value);
+        return (k >= 2 && k <= (1 << 24)) || (k <= -2 && k >= -(1 << 24)) ? k : 0;
+    }
+
     static bool isLoopBranch(uint16_t op) { return op >= opLoopIfEqual && op <= opLoopIfLessEqual; }
 
     // A loop whose last step computes the value its branch tests (i++ then i < n)
@@ -544,6 +557,10 @@ private:
                     if (!f.fold && f.wantValue) emit(opMove, f.dst, &s->value);
                 } else if (!c[0]) {
                     emit(opMove, f.dst, &kZero);   // an array name without an index reads 0
+                } else if (int32_t k = constantDivisor(c[0])) {
+                    SyntaxNode* dividend = c[0]->child[0];
+                    if (stage == 0) return pushValue(dividend, true);
+                    emit(opLoadElemRem, f.dst, loc(dividend, true), nullptr, s, k);
                 } else {
                     if (stage == 0) return pushValue(c[0], true);
                     emit(opLoadElem, f.dst, loc(c[0], true), nullptr, s);
@@ -595,9 +612,11 @@ private:
         }
         SyntaxNode* index = (s && t) ? t->child[0] : nullptr;
         if (index) {
+            const int32_t k = constantDivisor(index);
+            SyntaxNode* at = k ? index->child[0] : index;
             if (stage == 0) return pushValue(v, !stores(index));
-            if (stage == 1) return pushValue(index, true);
-            emit(opStoreElem, f.dst, loc(index, true), loc(v, !stores(index)), s);
+            if (stage == 1) return pushValue(at, true);
+            emit(k ? opStoreElemRem : opStoreElem, f.dst, loc(at, true), loc(v, !stores(index)), s, k ? k : -1);
             return finish();
         }
         // No element to write (an array name without an index): the store is dropped.
@@ -942,6 +961,20 @@ L_StoreElem: {
     Symbol* s = static_cast<Symbol*>(pc->aux);
     const float v = *pc->b;
     const int32_t k = truncateToInt(*pc->a);
+    if (uint32_t(k) < uint32_t(s->size)) s->storage[size_t(k)] = v;
+    *pc->dst = v;
+    NEXT();
+}
+L_LoadElemRem: {
+    const Symbol* s = static_cast<const Symbol*>(pc->aux);
+    const int32_t k = truncateToInt(*pc->a) % pc->jump;
+    *pc->dst = uint32_t(k) < uint32_t(s->size) ? s->storage[size_t(k)] : 0.0f;
+    NEXT();
+}
+L_StoreElemRem: {
+    Symbol* s = static_cast<Symbol*>(pc->aux);
+    const float v = *pc->b;
+    const int32_t k = truncateToInt(*pc->a) % pc->jump;
     if (uint32_t(k) < uint32_t(s->size)) s->storage[size_t(k)] = v;
     *pc->dst = v;
     NEXT();

@@ -99,6 +99,11 @@ TEST(ScriptInterpreter, Values) {
         {"array v[3]; v[-0.5] = 3; y = v[0];", "y", 3},
         {"array v[5]; for (i = 0; i < 5; i++) v[i] = i * i; y = v[4] + v[3];", "y", 25},
         {"array v[2]; v[1] = 4; v[1] *= 3; v[1]--; y = v[1];", "y", 11},
+        // Indices that are a remainder by a constant (ring buffers).
+        {"array v[5]; for (i = 0; i < 12; i++) v[i % 5] = v[i % 5] + 1; y = v[0] * 100 + v[1] * 10 + v[4];", "y", 332},
+        {"array v[3]; v[-4 % 3] = 5; v[7 % -3] = 2; y = v[-4 % 3] + v[1] * 10 + v[2];", "y", 20},
+        {"array v[3]; x = 100000000000; v[x % 3] = 1; y = v[x % 3] + v[1];", "y", 2},
+        {"array v[3]; v[2.9 % 5] = 4; y = v[2] + v[5.5 % 1] + v[3 % 0];", "y", 4},
         // Print has no effect: its expression is not evaluated.
         {"x = 0; print x++;", "x", 0},
         // Calls only evaluate their arguments; their value is 0.
@@ -207,10 +212,15 @@ private:
     std::string var() { return std::string(1, "abc"[pick(3)]); }
     std::string lvalue(int depth) {
         switch (pick(4)) {
-            case 0: return std::string(pick(2) ? "v[" : "w[") + expr(depth + 1) + "]";
+            case 0: return std::string(pick(2) ? "v[" : "w[") + index(depth) + "]";
             case 1: return "v";   // array without an index
             default: return var();
         }
+    }
+    // Often a remainder by a constant, as ring buffers index.
+    std::string index(int depth) {
+        const char* divisors[] = {" % 2", " % 3", " % 5", " % -3", " % 1", " % 0"};
+        return pick(2) ? expr(depth + 1) + divisors[pick(6)] : expr(depth + 1);
     }
     std::string expr(int depth) {
         if (depth > 3) return pick(2) ? var() : std::to_string(pick(5) - 1);
@@ -234,7 +244,7 @@ private:
             case 9: return "load(\"m\", " + expr(depth + 1) + ")";
             case 10: return "status pos(" + expr(depth + 1) + ")";
             case 11: return "new cX(" + expr(depth + 1) + ", " + expr(depth + 1) + ")";
-            case 12: return std::string(pick(2) ? "v[" : "w[") + expr(depth + 1) + "]";
+            case 12: return std::string(pick(2) ? "v[" : "w[") + index(depth) + "]";
             case 13: return "sqrt(" + expr(depth + 1) + ")";
             case 14: return "random";
             default: return pick(3) ? var() : std::to_string(pick(7) - 2);
