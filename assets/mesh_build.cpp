@@ -7,22 +7,35 @@
 
 #include "scene/object.h"
 
+namespace {
+// Larger mesh files are read as if truncated there (a device or a runaway file must
+// not take all memory).
+constexpr size_t kMaxFileBytes = size_t(1) << 30;
+}  // namespace
+
 bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes) {
     bytes.clear();
+    size_t hint = 0;
     long start = ftell(file);
     if (start >= 0 && fseek(file, 0, SEEK_END) == 0) {
         long end = ftell(file);
-        if (end >= start && fseek(file, start, SEEK_SET) == 0) {
-            bytes.resize(static_cast<size_t>(end - start));
-            size_t got = fread(bytes.data(), 1, bytes.size(), file);
-            bytes.resize(got);
-            if (got == static_cast<size_t>(end - start)) return !ferror(file);
-        }
+        if (fseek(file, start, SEEK_SET) != 0) return false;
+        if (end > start) hint = static_cast<size_t>(end - start);
     }
-    // Not seekable, or the file changed under us: read to the end in pieces.
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, file)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have >= kMaxFileBytes) break;
+            // The first read is small: a directory opened as a file claims an absurd size
+            // and then gives no bytes. Once bytes come, the size is trusted to size the rest.
+            size_t next = have == 0 ? 65536 : std::max(hint + 1, 2 * have);
+            bytes.resize(std::min(next, kMaxFileBytes));
+        }
+        size_t n = fread(bytes.data() + have, 1, bytes.size() - have, file);
+        have += n;
+        if (n == 0) break;
+    }
+    bytes.resize(have);
     return !ferror(file);
 }
 

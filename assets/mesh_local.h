@@ -20,7 +20,8 @@ struct TextureRequest {
     std::string name;   // base name, extension already removed
 };
 
-// Reads the rest of an open file into memory; false on a read error.
+// Reads the rest of an open file into memory (at most 1 GiB); false on a read error,
+// with the bytes read before it kept.
 bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes);
 
 // Texture coordinates are indexed like vertices: a mesh keeps at least one pair per

@@ -274,6 +274,14 @@ TEST_F(LoadObject, TriesGfxThen3dsThenObj) {
     }
 }
 
+TEST_F(LoadObject, FoldersNamedLikeMeshFilesLoadNothing) {
+    // A folder opens like a file and seeks to an absurd size; reading finds no bytes.
+    for (const char* name : {"box.gfx", "box.3ds", "box.obj"}) fs::create_directory(dir / name);
+    int slot = loadObject(e, "box");
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ(at(slot).meshCount, 0);
+}
+
 TEST_F(LoadObject, SlotsFillInOrderAndTheThousandthFails) {
     for (int i = 0; i < kTableSlots; ++i) ASSERT_EQ(loadObject(e, "none"), i);
     EXPECT_EQ(loadObject(e, "none"), -1);
