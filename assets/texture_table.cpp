@@ -209,9 +209,15 @@ int16_t loadTexture(Engine& e, const char* name, int wrap) {
     if (!makeCurrent(e)) return 0;
     int s = lowestFreeSlot(e);
     if (s < 0) return 0;
+    return loadTextureInto(e, s, name, wrap) ? static_cast<int16_t>(s) : 0;
+}
+
+bool loadTextureInto(Engine& e, int s, const char* name, int wrap) {
+    if (s < 0 || s >= kTextureSlots || e.textures[s].inUse || !fitsLookupName(name) || !makeCurrent(e))
+        return false;
     int w, h, c;
     std::unique_ptr<uint8_t[]> pixels = loadImage(e.dataFolder + name, e.maxTextureSize, w, h, c);
-    if (!pixels) return 0;
+    if (!pixels) return false;
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -219,7 +225,7 @@ int16_t loadTexture(Engine& e, const char* name, int wrap) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     uploadTexture(e, pixels.get(), c, pixelFormatFor(c), w, h, GL_TEXTURE_2D);
     recordSlot(e.textures[s], tex, c, w, h, name);
-    return static_cast<int16_t>(s);
+    return true;
 }
 
 int16_t createRenderTexture(Engine& e, const uint8_t* pixels, int width, int height, int wrap) {

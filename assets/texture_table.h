@@ -35,7 +35,8 @@ enum AssetKind : int {
 // found case-insensitively) into a buffer of width × height × components bytes,
 // rows bottom-up, RGB(A) order, sides powers of two from 64 to 4096 (and at most
 // maxSize when it is positive). Components are 1 (raw palette indices or grey), 3
-// or 4; other pixel layouts are converted to 24/32-bit first. Null on failure.
+// or 4; other pixel layouts are converted to 24/32-bit first. Pictures of more than
+// 2^26 pixels are refused before decoding. Null on failure.
 std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
                                      int& components);
 // The power-of-two rule: the size an image of width × height is loaded at.
@@ -48,6 +49,9 @@ int findTexture(const Engine& e, const char* name);
 // Identifier of the texture for name (loaded from the data folder on first request;
 // a later request returns the same slot whatever its wrap). 0 on failure.
 int16_t loadTexture(Engine& e, const char* name, int wrap);
+// Loads the named image into one given free slot, without looking the name up first
+// (the skybox needs its six faces side by side). False when it could not.
+bool loadTextureInto(Engine& e, int slot, const char* name, int wrap);
 // Uploads into the bound texture object with the engine's filter mode; width and
 // height become what was uploaded (the maximum texture size caps both).
 void uploadTexture(Engine& e, const uint8_t* pixels, int components, int format, int& width,

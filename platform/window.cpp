@@ -1,6 +1,8 @@
 // Window, context and message queue on GLFW (X11/GLX).
 #include "platform/platform.h"
 
+#include "app/diagnostics.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
@@ -81,11 +83,7 @@ void onScroll(GLFWwindow*, double, double dy) {
     push(m);
 }
 
-void onError(int code, const char* text) {
-    char line[512];
-    snprintf(line, sizeof line, "GLFW error %d: %s", code, text);
-    debugOutput(line);
-}
+void onError(int code, const char* text) { debugPrint("window system error %d: %s", code, text); }
 
 GLFWwindow* tryOpen(const WindowSpec& spec, int samples) {
     glfwDefaultWindowHints();
@@ -117,7 +115,7 @@ WindowResult openWindow(const WindowSpec& spec) {
     window = tryOpen(spec, spec.samples);
     result.multisample = spec.samples > 0;
     if (!window && spec.samples > 0) {
-        debugOutput("multisample: requested format refused, retrying without samples");
+        debugPrint("multisample: requested format refused, retrying without samples");
         window = tryOpen(spec, 0);
         result.multisample = false;
     }

@@ -9,6 +9,7 @@
 
 #include "app/engine.h"
 #include "app/gl_entry.h"
+#include "assets/cube_map.h"
 #include "assets/mesh_readers.h"
 #include "platform/platform.h"
 
@@ -50,6 +51,9 @@ int loadObject(Engine& e, const char* name) {
         if (FILE* f = platform::openDataFile(base + ".3ds", "rb")) loaded = load3dsFile(e, obj, f);
     }
     if (!loaded) loadObjFile(e, obj, base + ".obj");
+
+    // Its own reflections, when "<name>_CUBEMAP_right" … "_front" exist.
+    obj.cubeMap = loadCubeMap(e, (std::string(obj.name) + "_CUBEMAP").c_str(), false);
 
     computeBounds(obj);
     obj.position = {0, 0, 0};

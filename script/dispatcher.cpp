@@ -7,6 +7,9 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "app/gl_context.h"
+#include "app/gl_entry.h"
+#include "assets/cube_map.h"
+#include "assets/programs.h"
 #include "assets/screenshot.h"
 #include "assets/texture_table.h"
 #include "scene/deform.h"
@@ -29,6 +32,21 @@ constexpr CommandResult kUnrecognised{false, 0};
 CommandResult result(int32_t value) { return CommandResult{true, value}; }
 
 using Rows = CommandRow<Engine>;
+
+// "glsl" makes program a1 current; the others attach program a1 to object a0.
+void sceneProgram(Engine& e, const CommandRecord& r) {
+    int program = toInt(r.a1);
+    if (containsWord(r.name, "glsl")) {
+        if (e.arbPrograms && ext.glUseProgram) ext.glUseProgram(static_cast<GLuint>(program < 0 ? 0 : program));
+        return;
+    }
+    cObject* o = e.objects.at(toInt(r.a0));
+    if (o && program != -1) assignObjectProgram(e, *o, r.name, program);
+}
+
+void sceneProgramParameter(Engine& e, const CommandRecord& r) {
+    setProgramParameter(e, !containsWord(r.name, "fpparm"), toInt(r.a0), r.a1, r.a2, r.a3, r.a4);
+}
 
 // ---- scene commands (class 0), in matching order; every one yields 0 ----
 const Rows kSceneRows[] = {
@@ -79,6 +97,14 @@ const Rows kSceneRows[] = {
      }},
     {"focus", [](Engine& e, const CommandRecord& r) { e.focus = toInt(r.a0); }},
     {"collide", [](Engine& e, const CommandRecord& r) { e.collide = toFlag(r.a0) ? 1 : 0; }},
+    {"cubemap", [](Engine& e, const CommandRecord&) { loadCubeMap(e, "CUBEMAP", true); }},
+    {"shader", sceneProgram},
+    {"vprog", sceneProgram},
+    {"fprog", sceneProgram},
+    {"glsl", sceneProgram},
+    {"shadparm", sceneProgramParameter},
+    {"vpparm", sceneProgramParameter},
+    {"fpparm", sceneProgramParameter},
 };
 
 // ---- delete (class 51), in matching order; table classes take the slot from a0 ----
@@ -205,6 +231,10 @@ CommandResult loadCommand(Engine& e, const CommandRecord& rec) {
     switch (detectAssetKind(e.dataFolder, rec.name)) {
         case kAssetMesh: return result(loadObject(e, rec.name));
         case kAssetImage: return result(loadTexture(e, rec.name, GL_REPEAT));
+        case kAssetArbVertex:
+        case kAssetArbFragment: return result(loadArbProgram(e, rec.name));
+        case kAssetGlslFragment:
+        case kAssetGlslVertex: return result(loadGlslProgram(e, rec.name));
         default: return kUnrecognised;
     }
 }
