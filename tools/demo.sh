@@ -14,7 +14,8 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 seconds=${DEMO_SECONDS:-6}
-before=$(ls "$data"/screen*.png 2>/dev/null | wc -l)
+count_shots() { find "$data" -maxdepth 1 -name 'screen*.png' | wc -l; }
+before=$(count_shots)
 xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
   "$1" "$2" & pid=$!
   sleep "$3"
@@ -28,8 +29,8 @@ xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 ' demo "$build/valdrin" "$data" "$seconds"
-shot=$(ls -t "$data"/screen*.png 2>/dev/null | head -1)
-if [[ -z "$shot" || $(ls "$data"/screen*.png | wc -l) -le $before ]]; then
+shot=$(ls -t "$data"/screen*.png 2>/dev/null | head -1 || true)
+if [[ -z "$shot" || $(count_shots) -le $before ]]; then
   echo "demo: no screenshot was written" >&2
   exit 1
 fi
