@@ -90,15 +90,35 @@ FIBITMAP* toUploadableBits(FIBITMAP* dib) {
 }
 
 // Opens path, path.jpg or path.png, in that order; the name that opened is returned.
+// A folder opens on Linux but cannot be read: it does not count (a folder "wood"
+// must not hide wood.png).
 FILE* openImageFile(const std::string& path, std::string& opened) {
     for (const char* ext : {"", "jpg", "png"}) {
         std::string p = *ext ? path + "." + ext : path;
-        if (FILE* f = platform::openDataFile(p, "rb")) {
-            opened = std::move(p);
-            return f;
+        FILE* f = platform::openDataFile(p, "rb");
+        if (!f) continue;
+        if (fgetc(f) == EOF && ferror(f)) {
+            fclose(f);
+            continue;
         }
+        rewind(f);
+        opened = std::move(p);
+        return f;
     }
     return nullptr;
+}
+
+// A picture is decoded whole before it is scaled down: a header claiming more
+// pixels than this (a few bytes can claim gigabytes) is refused unread.
+constexpr uint64_t kMaxSourcePixels = uint64_t(1) << 26;
+
+bool plausibleSize(FREE_IMAGE_FORMAT fif, FreeImageIO& io, FILE* f) {
+    if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
+    Bitmap header(FreeImage_LoadFromHandle(fif, &io, f, FIF_LOAD_NOPIXELS));
+    fseek(f, 0, SEEK_SET);
+    if (!header.dib) return false;
+    uint64_t w = FreeImage_GetWidth(header.dib), h = FreeImage_GetHeight(header.dib);
+    return w > 0 && h > 0 && w * h <= kMaxSourcePixels;
 }
 
 }  // namespace
@@ -128,6 +148,10 @@ std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& 
         return nullptr;
     }
     fseek(f, 0, SEEK_SET);
+    if (!plausibleSize(fif, io, f)) {
+        fclose(f);
+        return nullptr;
+    }
     Bitmap image(FreeImage_LoadFromHandle(fif, &io, f, 0));
     fclose(f);
     if (!image.dib || !FreeImage_HasPixels(image.dib)) return nullptr;

@@ -200,6 +200,37 @@ TEST_F(ImageTest, NameResolution) {
     }
 }
 
+TEST_F(ImageTest, FoldersDoNotHideImagesAndHugeHeadersAreRefusedUnread) {
+    fs::create_directory(dir / "wood");
+    ASSERT_TRUE(saveSolid(at("wood.png"), 64, 64, {1, 2, 3, 255}));
+    EXPECT_EQ(load("wood").w, 64);
+
+    // A hand-made BMP: the same header with a plausible and with a bomb-sized picture.
+    auto bmp = [&](const char* name, int32_t w, int32_t h) {
+        std::ofstream f(at(name), std::ios::binary);
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        f.write("BM", 2);
+        u32(54 + 64 * 64 * 3);
+        u32(0);
+        u32(54);
+        u32(40);
+        u32(uint32_t(w));
+        u32(uint32_t(h));
+        u16(1);
+        u16(24);
+        for (int i = 0; i < 6; ++i) u32(0);
+        std::string pixels(64 * 64 * 3, '\x40');
+        f.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    };
+    bmp("fine.bmp", 64, 64);
+    bmp("bomb.bmp", 30000, 30000);
+    Loaded fine = load("fine.bmp");
+    ASSERT_TRUE(fine.pixels);
+    EXPECT_EQ(fine.pixels[0], 0x40);
+    EXPECT_FALSE(load("bomb.bmp").pixels);
+}
+
 TEST_F(ImageTest, PalettisedImagesKeepTheirRawIndices) {
     ASSERT_TRUE(savePalettised(at("pal.png"), 64, 64, [](int x, int) { return uint8_t(x); }));
     Loaded l = load("pal.png");
