@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "app/gl_context.h"
@@ -154,8 +155,9 @@ bool startEngine(const StartOptions& options) {
 bool clearScene(Engine& e, bool releaseRunner) {
     if (releaseRunner && e.runner) releaseScript(e);
 
-    // Texture graphics, flares, particles, water, fluids, shadows and CSG elements
-    // come before objects: CSG elements clear marks on their objects when released.
+    // Table by table in the engine's release order (deformers before objects,
+    // animators last); effect elements will slot in before the objects, since they
+    // refer to objects while they are released.
     for (int i = 0; i < kTableSlots; ++i)
         if (e.deformers.slot[i]) deleteDeformer(e, i);
     for (int i = 0; i < kTableSlots; ++i)
@@ -173,8 +175,15 @@ bool clearScene(Engine& e, bool releaseRunner) {
     e.glyphCount = 0;
     e.kerning.reset();
     e.kerningCount = 0;
-    deleteTexture(e, e.fontTexture);
-    deleteTexture(e, e.cubeMapTexture);
+    // Identifier 0 also means "none": without a font or a cube map, slot 0 may hold
+    // an author's texture, which a cleanup must not take away.
+    auto releaseIfNamed = [&](int slot, const char* prefix) {
+        if (slot >= 0 && slot < kTextureSlots && e.textures[slot].inUse &&
+            strncmp(e.textures[slot].name, prefix, strlen(prefix)) == 0)
+            deleteTexture(e, slot);
+    };
+    releaseIfNamed(e.fontTexture, "font");
+    releaseIfNamed(e.cubeMapTexture, "CUBEMAP");
     e.fontTexture = 0;
     e.cubeMapTexture = 0;
     return true;

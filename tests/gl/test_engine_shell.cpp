@@ -218,3 +218,61 @@ TEST_F(ShellTest, PendingScreenshotIsWrittenWhenTheEngineStops) {
     ASSERT_TRUE(readPng((data / "screen1.png").string(), w, h, c));
     EXPECT_TRUE(near(c, {0, 0, 255}, 2)) << c;
 }
+
+#include "assets/texture_table.h"
+#include "scene/deform.h"
+#include "scene/framer.h"
+#include "scene/light.h"
+#include "scene/object.h"
+#include "script/dispatcher.h"
+#include "tests/support/box_object.h"
+#include "tests/support/test_images.h"
+
+TEST_F(ShellTest, CleanupEmptiesEveryTableAndKeepsTheAuthorsTextures) {
+    // No font in this data folder: the first texture an author loads takes slot 0.
+    ASSERT_TRUE(saveSolid((data / "wood.png").string(), 64, 64, Rgba{10, 20, 30, 255}, 24));
+    ASSERT_EQ(loadTexture(*e, "wood", GL_REPEAT), 0);
+    testobj::place(*e, 5, {testobj::boxShape(1)});
+    newLight(*e, -1);
+    newFramer(*e, -1);
+    newDeformer(*e, 5);
+    CommandRecord cleanup;
+    cleanup.state = kClassScene;
+    setCommandName(cleanup, "cleanup");
+    EXPECT_TRUE(executeCommand(*e, cleanup).recognised);
+    for (int c : e->counts) EXPECT_EQ(c, 0);
+    EXPECT_EQ(e->objects.at(5), nullptr);
+    EXPECT_EQ(e->lights.at(0), nullptr);
+    EXPECT_EQ(e->framers.at(0), nullptr);
+    EXPECT_EQ(e->deformers.at(0), nullptr);
+    EXPECT_TRUE(e->textures[0].inUse);
+    EXPECT_STREQ(e->textures[0].name, "wood");
+    // The scene goes on: later commands still create elements.
+    EXPECT_EQ(newLight(*e, -1), 0);
+}
+
+class ShellWithFont : public GlTest {
+protected:
+    void prepareData() override {
+        copyBuildData("font.png");
+        copyBuildData("font.fnt");
+    }
+};
+
+TEST_F(ShellWithFont, CleanupReleasesTheFontAndTheCubeMap) {
+    ASSERT_STREQ(e->textures[0].name, "font");
+    for (const char* f : {"_right", "_left", "_top", "_bottom", "_back", "_front"})
+        ASSERT_TRUE(saveSolid((data / (std::string("CUBEMAP") + f + ".png")).string(), 64, 64, Rgba{1, 2, 3, 255}, 24));
+    CommandRecord r;
+    r.state = kClassScene;
+    setCommandName(r, "cubemap");
+    executeCommand(*e, r);
+    int cube = e->cubeMapTexture;
+    ASSERT_GT(cube, 0);
+    setCommandName(r, "cleanup");
+    executeCommand(*e, r);
+    EXPECT_FALSE(e->textures[0].inUse);
+    EXPECT_FALSE(e->textures[cube].inUse);
+    EXPECT_EQ(e->fontTexture, 0);
+    EXPECT_EQ(e->cubeMapTexture, 0);
+}
