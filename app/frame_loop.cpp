@@ -27,18 +27,21 @@ namespace {
 struct FrameStats {
     bool enabled = false;
     long frames = 0;
+    double firstSwap = -1;      // seconds from program start to the first swapped frame
     std::deque<double> swaps;   // seconds since start, last five seconds kept
 } stats;
 
+// Counted from static initialisation, just after the program was loaded.
+const auto programStart = std::chrono::steady_clock::now();
+
 double nowSeconds() {
-    using namespace std::chrono;
-    static const auto start = steady_clock::now();
-    return duration<double>(steady_clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count();
 }
 
 void recordSwap() {
     if (!stats.enabled) return;
     double t = nowSeconds();
+    if (stats.frames == 0) stats.firstSwap = t;
     ++stats.frames;
     stats.swaps.push_back(t);
     while (!stats.swaps.empty() && stats.swaps.front() < t - 5.0) stats.swaps.pop_front();
@@ -325,10 +328,7 @@ void flushScreenshots(Engine& e) {
     endFrame(e);
 }
 
-void enableFrameStats(bool on) {
-    stats.enabled = on;
-    nowSeconds();
-}
+void enableFrameStats(bool on) { stats.enabled = on; }
 
 void printFrameStats() {
     std::vector<double> dt;
@@ -339,6 +339,8 @@ void printFrameStats() {
         median = dt[dt.size() / 2];
         p95 = dt[std::min(dt.size() - 1, static_cast<size_t>(dt.size() * 0.95))];
     }
-    fprintf(stderr, "valdrin stats: frames %ld, frame time median %.2f ms, 95th percentile %.2f ms (last 5 s)\n",
-            stats.frames, median, p95);
+    fprintf(stderr,
+            "valdrin stats: frames %ld, frame time median %.2f ms, 95th percentile %.2f ms (last 5 s), "
+            "first frame %.1f ms after start\n",
+            stats.frames, median, p95, stats.firstSwap * 1000.0);
 }
