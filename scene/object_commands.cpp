@@ -90,7 +90,13 @@ void assignProgram(ObjectTarget& t, const CommandRecord& r) { assignObjectProgra
 
 // In matching order: the first word the name contains wins.
 const Row kObjectRows[] = {
-    {"active", [](ObjectTarget& t, const CommandRecord& r) { t.o.active = toInt(r.a1) != 0; }},
+    {"active",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         // Inactive objects skip the frustum test, so a newly active one needs it now.
+         const bool active = toInt(r.a1) != 0;
+         if (active && !t.o.active) t.o.dirty = true;
+         t.o.active = active;
+     }},
     {"update", [](ObjectTarget& t, const CommandRecord&) { t.o.dirty = true; }},
     {"diffuse",
      [](ObjectTarget& t, const CommandRecord& r) {
@@ -134,8 +140,17 @@ const Row kObjectRows[] = {
     {"matcolg", [](ObjectTarget& t, const CommandRecord& r) { setMaterialColour(t.o, r, 1); }},
     {"matcolb", [](ObjectTarget& t, const CommandRecord& r) { setMaterialColour(t.o, r, 2); }},
     {"matcola", [](ObjectTarget& t, const CommandRecord& r) { setMaterialColour(t.o, r, 3); }},
-    {"cull", [](ObjectTarget& t, const CommandRecord& r) { setCull(t.o, toInt(r.a1)); }},
-    {"test", [](ObjectTarget& t, const CommandRecord& r) { t.o.frustumTest = flag(r.a1); }},
+    // cull, test and fixed change what the frustum test decides: it is redone next frame.
+    {"cull",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         setCull(t.o, toInt(r.a1));
+         t.o.dirty = true;
+     }},
+    {"test",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         t.o.frustumTest = flag(r.a1);
+         t.o.dirty = true;
+     }},
     {"mask", [](ObjectTarget& t, const CommandRecord& r) { t.o.depthWrite = flag(r.a1); }},
     {"transp", [](ObjectTarget& t, const CommandRecord& r) { t.o.alphaTest = flag(r.a1); }},
     {"tmode",
@@ -167,7 +182,11 @@ const Row kObjectRows[] = {
          t.o.matrixScale = flag(r.a1);
          t.o.scale = {r.a2, r.a3, r.a4};
      }},
-    {"fixed", [](ObjectTarget& t, const CommandRecord& r) { t.o.fixed = static_cast<int16_t>(toInt(r.a1)); }},
+    {"fixed",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         t.o.fixed = static_cast<int16_t>(toInt(r.a1));
+         t.o.dirty = true;
+     }},
     {"lmreset",
      [](ObjectTarget& t, const CommandRecord&) {
          forEachMaterial(t.o, [](cMesh&, cMaterial& g) { g.lightmapCoords.reset(); });

@@ -127,6 +127,15 @@ TEST_F(ObjectRender, DiffuseColourCoversTheCentreAndInactiveObjectsDrawNothing) 
     finishFrame();
 }
 
+TEST_F(ObjectRender, AnObjectActivatedLaterIsDrawn) {
+    box(0, 0, 0, -50);
+    object(0, "active", 0);
+    EXPECT_TRUE(near(frameCentre(), kBlue));
+    EXPECT_TRUE(near(frameCentre(), kBlue));
+    object(0, "active", 1);
+    EXPECT_TRUE(near(frameCentre(), kRed));
+}
+
 TEST_F(ObjectRender, PositionCommandPlacesTheObjectWithTheScriptZ) {
     box(0, 0, 0, 0);
     object(0, "position", 15, 0, 50);
@@ -231,7 +240,6 @@ TEST_F(ObjectRender, FrustumTestDecidesWhetherAnObjectBehindIsSubmitted) {
     cObject& o = box(0, 0, 0, 50);
     for (bool test : {true, false}) {
         object(0, "test", test ? 1 : 0);
-        object(0, "update");
         ASSERT_TRUE(drawFrame());
         EXPECT_EQ(o.visible, test ? 0 : 1);
         EXPECT_EQ(e->triangleCount, test ? 0 : 12) << test;

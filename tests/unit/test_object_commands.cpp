@@ -303,6 +303,23 @@ TEST_F(ObjectCommands, ScaleMatrixCullAndLightmapReset) {
     EXPECT_EQ(o->meshes[0].materials[0].lightmapCoords, nullptr);
 }
 
+TEST_F(ObjectCommands, CommandsThatChangeTheFrustumTestRedoIt) {
+    // Without this an object activated after its first frames would keep the
+    // "not visible" it started with, since inactive objects are never tested.
+    struct {
+        const char* word;
+        float a1;
+        bool dirty;
+    } cases[] = {{"active", 1, true}, {"active", 1, false}, {"active", 0, false}, {"test", 0, true},
+                 {"fixed", 2, true},  {"cull", 1, true},    {"matrix", 1, false}, {"diffuse", 1, false}};
+    o->active = false;
+    for (auto c : cases) {
+        o->dirty = false;
+        run(c.word, c.a1, 1, 1, 1);
+        EXPECT_EQ(o->dirty, c.dirty) << c.word << " " << c.a1;
+    }
+}
+
 TEST_F(ObjectCommands, RangeIsAcceptedAndChangesNothing) {
     const Vec3 p = o->position;
     o->dirty = false;
