@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "../support/box_object.h"
+#include "tests/support/box_object.h"
 #include "app/engine.h"
 #include "script/dispatcher.h"
 
