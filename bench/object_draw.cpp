@@ -19,7 +19,7 @@ void writeTexture(const std::string& path) {
     const std::vector<uint8_t> p = bench::texturePixels();
     FIBITMAP* dib = FreeImage_Allocate(256, 256, 24);
     for (int y = 0; y < 256; ++y) {
-        BYTE* row = FreeImage_GetScanLine(dib, y);   // bottom-up, as GL rows
+        BYTE* row = FreeImage_GetScanLine(dib, y);  // bottom-up, as GL rows
         for (int x = 0; x < 256; ++x) {
             row[3 * x + FI_RGBA_RED] = p[3 * (y * 256 + x)];
             row[3 * x + FI_RGBA_GREEN] = p[3 * (y * 256 + x) + 1];
@@ -68,7 +68,7 @@ void addObject(Engine& e, int slot, const bench::Placed& p, int16_t texture) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    const int only = argc > 2 ? std::atoi(argv[2]) : -1;   // one scene (0, 1, 2) or all
+    const int only = argc > 2 ? std::atoi(argv[2]) : -1;  // one scene (0, 1, 2) or all
     char tmpl[] = "/tmp/valdrin-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::filesystem::path data = tmpl;
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
         };
         const bench::FrameTimes t = bench::measureFrames(frame, seconds);
         frame();
-        printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  (%d triangles drawn of %ld)\n", s.name, t.wall, t.cpu,
-               e.triangleCount, s.triangles());
+        printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  (%d triangles drawn of %ld)\n", s.name, t.wall,
+               t.cpu, e.triangleCount, s.triangles());
     }
     releaseEngine();
     std::filesystem::remove_all(data);

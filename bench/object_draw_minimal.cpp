@@ -17,7 +17,8 @@ namespace {
 // translate, then rotate about x, then y: the engine's placement.
 void placement(const bench::Placed& p, float m[16]) {
     const double ax = p.rot[0] * M_PI / 180, ay = p.rot[1] * M_PI / 180;
-    const float cx = float(std::cos(ax)), sx = float(std::sin(ax)), cy = float(std::cos(ay)), sy = float(std::sin(ay));
+    const float cx = float(std::cos(ax)), sx = float(std::sin(ax)), cy = float(std::cos(ay)),
+                sy = float(std::sin(ay));
     // Rx * Ry, column-major.
     const float r[16] = {cy, sx * sy, -cx * sy, 0, 0, cx, sx, 0, sy, -sx * cy, cx * cy, 0, 0, 0, 0, 1};
     std::memcpy(m, r, sizeof r);
@@ -30,7 +31,7 @@ void placement(const bench::Placed& p, float m[16]) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    const int only = argc > 2 ? std::atoi(argv[2]) : -1;   // one scene (0, 1, 2) or all
+    const int only = argc > 2 ? std::atoi(argv[2]) : -1;  // one scene (0, 1, 2) or all
     if (!glfwInit()) return 1;
     glfwWindowHint(GLFW_ALPHA_BITS, 8);
     glfwWindowHint(GLFW_DEPTH_BITS, 16);
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
             glfwSwapBuffers(w);
         };
         const bench::FrameTimes t = bench::measureFrames(frame, seconds);
-        printf("minimal %-24s %8.2f ms/frame  %7.2f ms cpu  (%ld triangles)\n", s.name, t.wall, t.cpu, s.triangles());
+        printf("minimal %-24s %8.2f ms/frame  %7.2f ms cpu  (%ld triangles)\n", s.name, t.wall, t.cpu,
+               s.triangles());
     }
     glfwDestroyWindow(w);
     glfwTerminate();

@@ -16,8 +16,8 @@
 namespace bench {
 
 struct Mesh {
-    std::vector<float> v, uv, n;       // 3, 2, 3 per vertex
-    std::vector<uint16_t> idx;         // 3 per triangle
+    std::vector<float> v, uv, n;  // 3, 2, 3 per vertex
+    std::vector<uint16_t> idx;    // 3 per triangle
     int vertices() const { return int(v.size() / 3); }
     int triangles() const { return int(idx.size() / 3); }
 };
@@ -77,7 +77,8 @@ inline Mesh sphere(float r, int rings, int segments, float cx = 0, float cy = 0,
     const int row = segments + 1;
     for (int i = 0; i < rings; ++i)
         for (int j = 0; j < segments; ++j) {
-            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row), d = uint16_t(c + 1);
+            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
+                           d = uint16_t(c + 1);
             m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
         }
     return m;
@@ -91,17 +92,20 @@ inline std::vector<Scene> makeScenes() {
     a.name = "999 cubes";
     a.meshes.push_back(cube(2));
     for (int i = 0; i < 999; ++i)
-        a.objects.push_back({{&a.meshes[0]}, {-108.0f + 6 * (i % 37), -78.0f + 6 * (i / 37), -150}, {20, 30}});
+        a.objects.push_back(
+            {{&a.meshes[0]}, {-108.0f + 6 * (i % 37), -78.0f + 6 * (i / 37), -150}, {20, 30}});
 
     Scene& b = scenes[1];
     b.name = "100 x 1,000 triangles";
     b.meshes.push_back(sphere(5, 20, 25));
     for (int i = 0; i < 100; ++i)
-        b.objects.push_back({{&b.meshes[0]}, {-54.0f + 12 * (i % 10), -54.0f + 12 * (i / 10), -160}, {10, 20}});
+        b.objects.push_back(
+            {{&b.meshes[0]}, {-54.0f + 12 * (i % 10), -54.0f + 12 * (i / 10), -160}, {10, 20}});
 
     Scene& c = scenes[2];
     c.name = "1 x 100,000 triangles";
-    for (int k = 0; k < 8; ++k) c.meshes.push_back(sphere(11, 50, 125, -36.0f + 24 * (k % 4), k < 4 ? 12 : -12, 0));
+    for (int k = 0; k < 8; ++k)
+        c.meshes.push_back(sphere(11, 50, 125, -36.0f + 24 * (k % 4), k < 4 ? 12 : -12, 0));
     Placed one{{}, {0, 0, -110}, {0, 15}};
     for (const Mesh& m : c.meshes) one.meshes.push_back(&m);
     c.objects.push_back(one);
@@ -125,9 +129,9 @@ inline std::vector<uint8_t> texturePixels() {
 constexpr int kWidth = 1200, kHeight = 800;
 
 struct FrameTimes {
-    double wall;   // median ms between frame ends
-    double cpu;    // median ms of this thread's CPU time per frame (the driver's
-                   // vertex work included, the rasteriser's threads not)
+    double wall;  // median ms between frame ends
+    double cpu;   // median ms of this thread's CPU time per frame (the driver's
+                  // vertex work included, the rasteriser's threads not)
 };
 
 inline double threadCpuMs() {

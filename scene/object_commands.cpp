@@ -17,7 +17,9 @@ struct ObjectTarget {
 using Row = CommandRow<ObjectTarget>;
 
 // Object flags are any value other than 0.0 (0.5 is on); `active` alone truncates.
-bool flag(float v) { return v != 0.0f; }
+bool flag(float v) {
+    return v != 0.0f;
+}
 
 template <class F>
 void forEachMaterial(cObject& o, F f) {
@@ -32,14 +34,19 @@ cMaterial* materialAt(cObject& o, float mesh, float material) {
     return k >= 0 && k < m.materialCount ? &m.materials[k] : nullptr;
 }
 
-bool textureUsable(const Engine& e, int t) { return t >= 0 && t < kTextureSlots && e.textures[t].inUse; }
+bool textureUsable(const Engine& e, int t) {
+    return t >= 0 && t < kTextureSlots && e.textures[t].inUse;
+}
 
 // `texture` and `deftex`: one slot kind of every material of every mesh that has
 // texture coordinates.
 void assignTexture(Engine& e, cObject& o, int t, int kind) {
     if (!textureUsable(e, t)) return;
-    const int slot = kind == 1 ? kTexEnvironment : kind == 2 ? kTexLightmap : kind == 3 ? kTexEmboss
-                     : kind == 4 ? kTexNormal : kTexBase;
+    const int slot = kind == 1   ? kTexEnvironment
+                     : kind == 2 ? kTexLightmap
+                     : kind == 3 ? kTexEmboss
+                     : kind == 4 ? kTexNormal
+                                 : kTexBase;
     bool updated = false;
     for (int i = 0; i < o.meshCount; ++i) {
         cMesh& m = o.meshes[i];
@@ -86,7 +93,9 @@ void placed(cObject& o) {
     o.dirty = true;
 }
 
-void assignProgram(ObjectTarget& t, const CommandRecord& r) { assignObjectProgram(t.e, t.o, r.name, toInt(r.a1)); }
+void assignProgram(ObjectTarget& t, const CommandRecord& r) {
+    assignObjectProgram(t.e, t.o, r.name, toInt(r.a1));
+}
 
 // In matching order: the first word the name contains wins.
 const Row kObjectRows[] = {
@@ -124,12 +133,14 @@ const Row kObjectRows[] = {
     {"lighted", [](ObjectTarget& t, const CommandRecord& r) { t.o.unlit = !flag(r.a1); }},
     {"smooth", [](ObjectTarget& t, const CommandRecord& r) { t.o.smooth = flag(r.a1); }},
     {"fog", [](ObjectTarget& t, const CommandRecord& r) { t.o.fog = flag(r.a1); }},
-    {"drawmode", [](ObjectTarget& t, const CommandRecord& r) { t.o.primitive = flag(r.a1) ? GL_TRIANGLES : GL_LINES; }},
+    {"drawmode",
+     [](ObjectTarget& t, const CommandRecord& r) { t.o.primitive = flag(r.a1) ? GL_TRIANGLES : GL_LINES; }},
     {"lmmode", [](ObjectTarget& t, const CommandRecord& r) { t.o.lightmapModulate = flag(r.a1); }},
     {"envmode", [](ObjectTarget& t, const CommandRecord& r) { t.o.envAdd = flag(r.a1); }},
     {"bumplevel", [](ObjectTarget& t, const CommandRecord& r) { t.o.bumpLevel = r.a1; }},
     {"texture", [](ObjectTarget& t, const CommandRecord& r) { assignTexture(t.e, t.o, toInt(r.a1), 0); }},
-    {"deftex", [](ObjectTarget& t, const CommandRecord& r) { assignTexture(t.e, t.o, toInt(r.a1), toInt(r.a2)); }},
+    {"deftex",
+     [](ObjectTarget& t, const CommandRecord& r) { assignTexture(t.e, t.o, toInt(r.a1), toInt(r.a2)); }},
     {"mattex",
      [](ObjectTarget& t, const CommandRecord& r) {
          cMaterial* g = materialAt(t.o, r.a1, r.a2);
@@ -156,7 +167,7 @@ const Row kObjectRows[] = {
     {"tmode",
      [](ObjectTarget& t, const CommandRecord& r) {
          const int mesh = toInt(r.a1), mode = toInt(r.a2);
-         if (mode == 9) return;   // refused
+         if (mode == 9) return;  // refused
          if (mesh == -1) {
              for (int i = 0; i < t.o.meshCount; ++i) t.o.meshes[i].blendMode = mode;
          } else if (mesh >= 0 && mesh < t.o.meshCount) {
@@ -199,9 +210,18 @@ const Row kObjectRows[] = {
              p[2] = r.a4;
          }
      }},
-    {"x_value", [](ObjectTarget& t, const CommandRecord& r) { if (float* p = vertexAt(t.o, r.a1)) p[0] = r.a2; }},
-    {"y_value", [](ObjectTarget& t, const CommandRecord& r) { if (float* p = vertexAt(t.o, r.a1)) p[1] = r.a2; }},
-    {"z_value", [](ObjectTarget& t, const CommandRecord& r) { if (float* p = vertexAt(t.o, r.a1)) p[2] = r.a2; }},
+    {"x_value",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         if (float* p = vertexAt(t.o, r.a1)) p[0] = r.a2;
+     }},
+    {"y_value",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         if (float* p = vertexAt(t.o, r.a1)) p[1] = r.a2;
+     }},
+    {"z_value",
+     [](ObjectTarget& t, const CommandRecord& r) {
+         if (float* p = vertexAt(t.o, r.a1)) p[2] = r.a2;
+     }},
     {"x_array", [](ObjectTarget& t, const CommandRecord& r) { setVertexRange(t.o, r, 0); }},
     {"y_array", [](ObjectTarget& t, const CommandRecord& r) { setVertexRange(t.o, r, 1); }},
     {"z_array", [](ObjectTarget& t, const CommandRecord& r) { setVertexRange(t.o, r, 2); }},

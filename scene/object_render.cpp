@@ -23,17 +23,23 @@ GLuint textureName(const Engine& e, int id) {
     return id > 0 && id < kTextureSlots ? e.textures[id].glName : 0;
 }
 
-bool textureLoaded(const Engine& e, int id) { return id >= 0 && id < kTextureSlots && e.textures[id].inUse; }
+bool textureLoaded(const Engine& e, int id) {
+    return id >= 0 && id < kTextureSlots && e.textures[id].inUse;
+}
 
 // Lighting is on while the light table has ever held a light (its count).
-bool lightingOn(const Engine& e) { return e.counts[kLightCount] != 0; }
+bool lightingOn(const Engine& e) {
+    return e.counts[kLightCount] != 0;
+}
 
 bool firstLightActive(const Engine& e) {
     const cLight* l = e.lights.at(0);
     return l && l->active;
 }
 
-bool multitexture() { return ext.glActiveTextureARB && ext.glClientActiveTextureARB; }
+bool multitexture() {
+    return ext.glActiveTextureARB && ext.glClientActiveTextureARB;
+}
 
 // Units the fixed pipeline offers; the environment map needs the third.
 int textureUnits() {
@@ -51,11 +57,16 @@ void blendFunctionOf(int mode, GLenum& src, GLenum& dst) {
         GLenum src, dst;
     };
     static const Factors table[] = {
-        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
-        {GL_DST_COLOR, GL_SRC_COLOR},           {GL_DST_COLOR, GL_ONE},
-        {GL_SRC_ALPHA, GL_DST_COLOR},           {GL_SRC_ALPHA, GL_ONE},
-        {GL_ONE, GL_ONE},                       {GL_SRC_COLOR, GL_DST_COLOR},
-        {GL_DST_COLOR, GL_SRC_ALPHA},           {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_DST_COLOR, GL_SRC_COLOR},
+        {GL_DST_COLOR, GL_ONE},
+        {GL_SRC_ALPHA, GL_DST_COLOR},
+        {GL_SRC_ALPHA, GL_ONE},
+        {GL_ONE, GL_ONE},
+        {GL_SRC_COLOR, GL_DST_COLOR},
+        {GL_DST_COLOR, GL_SRC_ALPHA},
+        {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
         {GL_SRC_COLOR, GL_ZERO},
     };
     const Factors& f = mode >= 0 && mode <= 10 ? table[mode] : table[0];
@@ -63,7 +74,9 @@ void blendFunctionOf(int mode, GLenum& src, GLenum& dst) {
     dst = f.dst;
 }
 
-void standardBlend() { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }
+void standardBlend() {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 // The first light's position relative to the object, in the object's unrotated
 // frame: what the object programs and the emboss shift work with.
@@ -93,7 +106,9 @@ bool drawableMesh(const cMesh& m) {
     return m.vertexCount > 0 && m.vertices && m.normals && m.texCoords && m.texCoordCount >= m.vertexCount;
 }
 
-bool drawableGroup(const cMaterial& g) { return g.faceCount > 0 && g.indices; }
+bool drawableGroup(const cMaterial& g) {
+    return g.faceCount > 0 && g.indices;
+}
 
 void setArrays(const cMesh& m) {
     glTexCoordPointer(2, GL_FLOAT, 0, m.texCoords.get());
@@ -315,7 +330,8 @@ void drawMaterial(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
     const bool lightmapPass = lightmap && g.lightmapCoords;
     // Without multitexture the extra units are skipped and the base pass stands alone.
     const bool lightmapUnit = lightmap && !g.lightmapCoords && multitexture();
-    const bool environment = t[kTexEnvironment] != 0 && e.envMapEnable && multitexture() && textureUnits() >= 3;
+    const bool environment =
+        t[kTexEnvironment] != 0 && e.envMapEnable && multitexture() && textureUnits() >= 3;
     const bool hasBase = t[kTexBase] != 0;
 
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -456,7 +472,8 @@ void updateVisibility(const Engine& e, cObject& o) {
     const Planes planes = planesFor(e, o);
     o.visible = boxOutside(o.worldCorners, planes) ? 0 : 1;
     if (!o.visible) return;
-    for (int i = 0; i < o.meshCount; ++i) o.meshes[i].visible = boxOutside(o.meshes[i].worldCorners, planes) ? 0 : 1;
+    for (int i = 0; i < o.meshCount; ++i)
+        o.meshes[i].visible = boxOutside(o.meshes[i].worldCorners, planes) ? 0 : 1;
 }
 
 int drawObject(Engine& e, cObject& o, int pass) {
@@ -587,7 +604,8 @@ int drawObjectFlat(Engine& e, cObject& o, int mode) {
                     glEnable(GL_TEXTURE_2D);
                 }
             }
-            glDrawElements(static_cast<GLenum>(o.primitive), 3 * g.faceCount, GL_UNSIGNED_SHORT, g.indices.get());
+            glDrawElements(static_cast<GLenum>(o.primitive), 3 * g.faceCount, GL_UNSIGNED_SHORT,
+                           g.indices.get());
             e.triangleCount += g.faceCount;
         }
     }

@@ -20,7 +20,8 @@ struct Box {
             const uint16_t b = static_cast<uint16_t>(v.size() / 3);
             v.insert(v.end(), p.begin(), p.end());
             uv.insert(uv.end(), {0, 0, 1, 0, 1, 1, 0, 1});
-            faces.insert(faces.end(), {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
+            faces.insert(faces.end(),
+                         {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
         };
         quad({-h, -h, h, h, -h, h, h, h, h, -h, h, h});
         quad({h, -h, -h, -h, -h, -h, -h, h, -h, h, h, -h});
@@ -59,7 +60,9 @@ struct Box {
             memcpy(&w, &f, 4);
             return u32(w);
         };
-        auto chunk = [&](unsigned id, const B& body) { return u16(id) + u32(uint32_t(body.size() + 6)) + body; };
+        auto chunk = [&](unsigned id, const B& body) {
+            return u16(id) + u32(uint32_t(body.size() + 6)) + body;
+        };
         auto cstr = [](const B& s) { return s + B(1, '\0'); };
         B verts = u16(unsigned(v.size() / 3)), coords = u16(unsigned(uv.size() / 2));
         for (float f : v) verts += f32(f);
@@ -71,7 +74,8 @@ struct Box {
             group += u16(i);
         }
         B material = chunk(0xAFFF, chunk(0xA000, cstr("skin")) + chunk(0xA200, chunk(0xA300, cstr(map))));
-        B mesh = chunk(0x4100, chunk(0x4110, verts) + chunk(0x4140, coords) + chunk(0x4120, list + chunk(0x4130, group)));
+        B mesh = chunk(0x4100, chunk(0x4110, verts) + chunk(0x4140, coords) +
+                                   chunk(0x4120, list + chunk(0x4130, group)));
         return chunk(0x4D4D, chunk(0x3D3D, material + chunk(0x4000, cstr("Box01") + mesh)));
     }
 };

@@ -2,8 +2,6 @@
 // placement modes, culling, textures and environment maps, the bump path's need for
 // a light, the two scene passes, the debug overlays, and the GL state every draw
 // leaves behind.
-#include "gl_fixture.h"
-
 #include <GL/glext.h>
 #include <GL/glu.h>
 
@@ -12,6 +10,7 @@
 #include "app/gl_context.h"
 #include "app/gl_entry.h"
 #include "assets/texture_table.h"
+#include "gl_fixture.h"
 #include "scene/light.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
@@ -38,7 +37,7 @@ CommandRecord cmd(uint8_t cls, const char* name, float a0 = 0, float a1 = 0, flo
 }
 
 class ObjectRender : public GlTest {
-protected:
+  protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
@@ -48,13 +47,15 @@ protected:
     }
 
     // A red box of half size 10 in slot `slot`, its centre at (x, y, z) in OpenGL terms.
-    cObject& box(int slot, float x, float y, float z, std::array<float, 4> colour = {1, 0, 0, 1}, float half = 10) {
+    cObject& box(int slot, float x, float y, float z, std::array<float, 4> colour = {1, 0, 0, 1},
+                 float half = 10) {
         cObject& o = testobj::place(*e, slot, {testobj::boxShape(half)}, {x, y, z});
         testobj::setDiffuse(o, colour);
         return o;
     }
     void object(int slot, const char* name, float a1 = 0, float a2 = 0, float a3 = 0, float a4 = 0) {
-        ASSERT_TRUE(executeCommand(*e, cmd(kClassObject, name, float(slot), a1, a2, a3, a4)).recognised) << name;
+        ASSERT_TRUE(executeCommand(*e, cmd(kClassObject, name, float(slot), a1, a2, a3, a4)).recognised)
+            << name;
     }
     // The colour at the window point where a world point lands (the camera is on the stack).
     Rgb at(double x, double y, double z) {
@@ -90,7 +91,8 @@ protected:
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         const uint8_t texel[3] = {c.r, c.g, c.b};
         for (int f = 0; f < 6; ++f)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                         texel);
         e->textures[slot].glName = name;
         e->textures[slot].inUse = 1;
         return slot;
@@ -153,7 +155,7 @@ TEST_F(ObjectRender, BlendMixesWithTheBackgroundAndStaysInTheTransparentPass) {
     ASSERT_TRUE(drawFrame());
     EXPECT_TRUE(near(centre(), {128, 0, 128}, 10)) << centre();
     const int before = e->triangleCount;
-    EXPECT_EQ(drawObject(*e, o, 0), 1);   // submitted, but no group is opaque
+    EXPECT_EQ(drawObject(*e, o, 0), 1);  // submitted, but no group is opaque
     EXPECT_EQ(e->triangleCount, before);
     drawObject(*e, o, 1);
     EXPECT_EQ(e->triangleCount, before + 12);
@@ -162,7 +164,7 @@ TEST_F(ObjectRender, BlendMixesWithTheBackgroundAndStaysInTheTransparentPass) {
     object(0, "blend", 1);
     ASSERT_TRUE(drawFrame());
     EXPECT_TRUE(near(centre(), kRed)) << centre();
-    EXPECT_EQ(e->triangleCount, 12);   // from the transparent pass alone
+    EXPECT_EQ(e->triangleCount, 12);  // from the transparent pass alone
     const int drawn = e->triangleCount;
     drawObject(*e, o, 0);
     EXPECT_EQ(e->triangleCount, drawn);
@@ -220,18 +222,18 @@ TEST_F(ObjectRender, FixedModesAgainstAMovedCamera) {
         int fixed;
         bool atCentre;
     } cases[] = {
-        {0, 0, false},    // a world object is left behind
-        {0, 1, true},     // the camera's translation is cancelled
-        {90, 1, false},   // ... but not its rotation
-        {90, 2, true},    // eye space: the camera does not matter
-        {0, 2, true},
-        {-1, -1, true},   // below zero acts as 1
+        {0, 0, false},                   // a world object is left behind
+        {0, 1, true},                    // the camera's translation is cancelled
+        {90, 1, false},                  // ... but not its rotation
+        {90, 2, true},                   // eye space: the camera does not matter
+        {0, 2, true},   {-1, -1, true},  // below zero acts as 1
     };
     for (auto c : cases) {
         executeCommand(*e, cmd(kClassScene, "rotation", 0, c.rotationY < 0 ? 0 : c.rotationY, 0));
         object(0, "fixed", float(c.fixed));
         Rgb got = frameCentre();
-        EXPECT_EQ(near(got, kRed), c.atCentre) << "fixed " << c.fixed << " turn " << c.rotationY << " " << got;
+        EXPECT_EQ(near(got, kRed), c.atCentre)
+            << "fixed " << c.fixed << " turn " << c.rotationY << " " << got;
     }
     EXPECT_EQ(o.fixed, -1);
 }
@@ -290,14 +292,14 @@ TEST_F(ObjectRender, CullSwitchSequence) {
     testobj::setDiffuse(*e->objects.at(1), {1, 0, 0, 1});
     struct {
         int slot;
-        int cull;   // -1: no command
+        int cull;  // -1: no command
         bool shown;
     } steps[] = {
-        {0, -1, true}, {1, -1, false},   // fresh: counter-clockwise fronts, back faces culled
-        {0, 1, false},                   // turned inside out
-        {0, 1, true},                    // the same winding again: culling off
-        {0, 0, true},                    // counter-clockwise again
-        {1, 0, true},                    // on a fresh object 0 turns culling off
+        {0, -1, true}, {1, -1, false},  // fresh: counter-clockwise fronts, back faces culled
+        {0, 1, false},                  // turned inside out
+        {0, 1, true},                   // the same winding again: culling off
+        {0, 0, true},                   // counter-clockwise again
+        {1, 0, true},                   // on a fresh object 0 turns culling off
     };
     for (auto s : steps) {
         if (s.cull >= 0) object(s.slot, "cull", float(s.cull));
@@ -311,7 +313,7 @@ TEST_F(ObjectRender, CullSwitchSequence) {
 TEST_F(ObjectRender, TextureModulatedByTheDiffuseColour) {
     box(0, 0, 0, -50, {1, 0.5f, 1, 1});
     const int16_t grass = solidTexture("grass", {0, 255, 0, 255});
-    object(0, "texture", grass + 1);   // not loaded: nothing changes
+    object(0, "texture", grass + 1);  // not loaded: nothing changes
     EXPECT_TRUE(near(frameCentre(), {255, 128, 255})) << "untextured";
     object(0, "texture", grass);
     EXPECT_TRUE(near(frameCentre(), {0, 128, 0})) << "textured";
@@ -386,7 +388,8 @@ TEST_F(ObjectRender, EveryDrawLeavesTheSharedStateAsItFoundIt) {
         cMaterial& g = o.meshes[0].materials[0];
         g.texture[kTexBase] = base;
         switch (v) {
-            case 0: break;
+            case 0:
+                break;
             case 1:
                 g.texture[kTexLightmap] = lite;
                 g.texture[kTexEnvironment] = env;
@@ -463,7 +466,8 @@ TEST_F(ObjectRender, EveryDrawLeavesTheSharedStateAsItFoundIt) {
         // Both emboss paths: the program and the immediate one.
         const int program = e->embossProgram;
         if (!emboss) e->embossProgram = -1;
-        while (glGetError() != GL_NO_ERROR) {}   // set-up calls above are not under test
+        while (glGetError() != GL_NO_ERROR) {
+        }  // set-up calls above are not under test
         ASSERT_TRUE(drawFrame());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         const GLint depth = integer(GL_MODELVIEW_STACK_DEPTH);
@@ -474,7 +478,7 @@ TEST_F(ObjectRender, EveryDrawLeavesTheSharedStateAsItFoundIt) {
                 drawObject(*e, o, pass);
                 expectRestored(depth, false);
                 drawObjectFlat(*e, o, v % 5);
-                expectRestored(depth, true);   // the flat draw leaves blending on
+                expectRestored(depth, true);  // the flat draw leaves blending on
                 glDisable(GL_BLEND);
                 EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
             }
@@ -495,7 +499,7 @@ TEST_F(ObjectRender, TransparentPassFollowsTheOpaquePassWhateverTheSlots) {
 }
 
 class ObjectOverlay : public ObjectRender {
-protected:
+  protected:
     void prepareData() override {
         copyBuildData("font.png");
         copyBuildData("font.fnt");
@@ -526,14 +530,15 @@ TEST_F(ObjectOverlay, BoxesAndLabelsPerMode) {
     struct {
         int mode;
         bool active, box, vertexLabel;
-    } cases[] = {{0, true, false, false}, {1, false, true, false}, {2, true, false, true}, {3, true, false, false}};
+    } cases[] = {
+        {0, true, false, false}, {1, false, true, false}, {2, true, false, true}, {3, true, false, false}};
     for (auto c : cases) {
         e->geometryMode = c.mode;
         object(0, "active", c.active);
         ASSERT_TRUE(drawFrame());
         // endFrame's own step, before the swap, so the picture can be read.
-        const auto [tx, ty] = windowOf(0, 10, -40);   // middle of the front top edge
-        const auto [vx, vy] = windowOf(-10, -10, -40);   // vertex 0 of the box
+        const auto [tx, ty] = windowOf(0, 10, -40);     // middle of the front top edge
+        const auto [vx, vy] = windowOf(-10, -10, -40);  // vertex 0 of the box
         if (c.mode != 0) drawGeometryView(*e);
         EXPECT_EQ(countNear(tx, ty, 2, +yellow) > 0, c.box) << "mode " << c.mode;
         // Vertex labels start at the vertex and run to the right.

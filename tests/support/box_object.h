@@ -17,7 +17,8 @@ struct Shape {
     std::vector<uint16_t> idx;
 
     // One face: corners a, b, c, d counter-clockwise seen from where it faces.
-    void quad(std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<float, 3> d) {
+    void quad(std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c,
+              std::array<float, 3> d) {
         const uint16_t base = static_cast<uint16_t>(v.size() / 3);
         for (const auto& p : {a, b, c, d}) v.insert(v.end(), p.begin(), p.end());
         uv.insert(uv.end(), {0, 0, 1, 0, 1, 1, 0, 1});
@@ -28,12 +29,12 @@ struct Shape {
 
 inline Shape boxShape(float h) {
     Shape s;
-    s.quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h});        // +z
-    s.quad({h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h});    // -z
-    s.quad({h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h});        // +x
-    s.quad({-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h});    // -x
-    s.quad({-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h});        // +y
-    s.quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h});    // -y
+    s.quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h});      // +z
+    s.quad({h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h});  // -z
+    s.quad({h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h});      // +x
+    s.quad({-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h});  // -x
+    s.quad({-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h});      // +y
+    s.quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h});  // -y
     return s;
 }
 
@@ -79,12 +80,12 @@ inline void finish(cObject& o) {
 }
 
 // Puts an active object made of the shapes into the slot, at position (OpenGL z).
-inline cObject& place(Engine& e, int slot, std::vector<Shape> shapes, std::array<float, 3> position = {0, 0, 0},
-                      int groups = 1) {
+inline cObject& place(Engine& e, int slot, std::vector<Shape> shapes,
+                      std::array<float, 3> position = {0, 0, 0}, int groups = 1) {
     auto o = std::make_unique<cObject>();
     o->engine = &e;
     o->active = true;
-    o->primitive = 0x0004;   // GL_TRIANGLES
+    o->primitive = 0x0004;  // GL_TRIANGLES
     for (const Shape& s : shapes) addMesh(*o, s, groups);
     o->position = position;
     finish(*o);

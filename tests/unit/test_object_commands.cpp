@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "tests/support/box_object.h"
 #include "app/engine.h"
 #include "script/dispatcher.h"
+#include "tests/support/box_object.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ CommandRecord obj(const char* name, float slot, float a1 = 0, float a2 = 0, floa
 }
 
 class ObjectCommands : public ::testing::Test {
-protected:
+  protected:
     Engine e;
     cObject* o = nullptr;
 
@@ -48,13 +48,12 @@ protected:
 };
 
 TEST_F(ObjectCommands, EveryWordIsRecognisedAndOthersAreNot) {
-    const char* words[] = {"active",  "update",   "diffuse", "ambient", "specular", "blend",   "alpha",
-                           "lighted", "smooth",   "fog",     "drawmode", "lmmode",  "envmode", "bumplevel",
-                           "texture", "deftex",   "mattex",  "matcolr", "matcolg",  "matcolb", "matcola",
-                           "cull",    "test",     "mask",    "transp",  "tmode",    "range",   "position",
-                           "rotation", "scale",   "matrix",  "fixed",   "lmreset",  "vertex",  "x_value",
-                           "y_value", "z_value",  "x_array", "y_array", "z_array",  "shader",  "vprog",
-                           "fprog",   "glsl"};
+    const char* words[] = {
+        "active",   "update",   "diffuse", "ambient", "specular",  "blend",   "alpha",  "lighted", "smooth",
+        "fog",      "drawmode", "lmmode",  "envmode", "bumplevel", "texture", "deftex", "mattex",  "matcolr",
+        "matcolg",  "matcolb",  "matcola", "cull",    "test",      "mask",    "transp", "tmode",   "range",
+        "position", "rotation", "scale",   "matrix",  "fixed",     "lmreset", "vertex", "x_value", "y_value",
+        "z_value",  "x_array",  "y_array", "z_array", "shader",    "vprog",   "fprog",  "glsl"};
     for (const char* w : words) {
         CommandResult r = run(w, 1, 1, 1, 1);
         EXPECT_TRUE(r.recognised) << w;
@@ -110,10 +109,14 @@ TEST_F(ObjectCommands, FlagsTakeAnyNonZeroValueButActiveTruncates) {
         const char* word;
         bool cObject::*field;
         bool whenSet;
-    } cases[] = {{"lighted", &cObject::unlit, false}, {"smooth", &cObject::smooth, true},
-                 {"fog", &cObject::fog, true},         {"lmmode", &cObject::lightmapModulate, true},
-                 {"envmode", &cObject::envAdd, true},  {"test", &cObject::frustumTest, true},
-                 {"mask", &cObject::depthWrite, true}, {"transp", &cObject::alphaTest, true},
+    } cases[] = {{"lighted", &cObject::unlit, false},
+                 {"smooth", &cObject::smooth, true},
+                 {"fog", &cObject::fog, true},
+                 {"lmmode", &cObject::lightmapModulate, true},
+                 {"envmode", &cObject::envAdd, true},
+                 {"test", &cObject::frustumTest, true},
+                 {"mask", &cObject::depthWrite, true},
+                 {"transp", &cObject::alphaTest, true},
                  {"alpha", &cObject::hasTransparency, true}};
     for (auto c : cases) {
         run(c.word, 0.5f);
@@ -127,7 +130,7 @@ TEST_F(ObjectCommands, FlagsTakeAnyNonZeroValueButActiveTruncates) {
     EXPECT_EQ(o->primitive, GL_TRIANGLES);
     run("fixed", 2.9f);
     EXPECT_EQ(o->fixed, 2);
-    run("fixed", 65537);   // stored in 16 bits
+    run("fixed", 65537);  // stored in 16 bits
     EXPECT_EQ(o->fixed, 1);
     run("bumplevel", 0.25f);
     EXPECT_FLOAT_EQ(o->bumpLevel, 0.25f);
@@ -182,7 +185,8 @@ TEST_F(ObjectCommands, MaterialColoursLeaveMinusOneAloneAndIgnoreMissingGroups) 
     EXPECT_TRUE(o->hasTransparency);
     EXPECT_FALSE(o->meshes[1].materials[0].transparent);
     // Groups that do not exist: nothing anywhere changes.
-    for (auto [mesh, group] : {std::pair{2.0f, 0.0f}, {-1.0f, 0.0f}, {1.0f, 2.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}}) {
+    for (auto [mesh, group] :
+         {std::pair{2.0f, 0.0f}, {-1.0f, 0.0f}, {1.0f, 2.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}}) {
         run("matcolr", mesh, group, 0.0f);
         run("mattex", mesh, group, 0.0f);
     }
@@ -209,8 +213,8 @@ TEST_F(ObjectCommands, BlendModesPerMeshOrAllButNeverNine) {
 
 TEST_F(ObjectCommands, TexturesOnlyFromLoadedSlots) {
     loadFakeTexture(7);
-    run("texture", 8);     // free slot
-    run("texture", 255);   // past the table
+    run("texture", 8);    // free slot
+    run("texture", 255);  // past the table
     run("texture", -1);
     run("mattex", 0, 0, 300);
     eachGroup([](cMaterial& g) { EXPECT_EQ(g.texture, (std::array<int16_t, kMaterialTextures>{})); });
@@ -224,7 +228,8 @@ TEST_F(ObjectCommands, TexturesOnlyFromLoadedSlots) {
         eachGroup([](cMaterial& g) { g.texture = {}; });
         run("deftex", 7, float(k.kind));
         eachGroup([&](cMaterial& g) {
-            for (int s = 0; s < kMaterialTextures; ++s) EXPECT_EQ(g.texture[s], s == k.slot ? 7 : 0) << k.kind;
+            for (int s = 0; s < kMaterialTextures; ++s)
+                EXPECT_EQ(g.texture[s], s == k.slot ? 7 : 0) << k.kind;
         });
     }
     run("mattex", 1, 1, 7.9f);
@@ -270,7 +275,7 @@ TEST_F(ObjectCommands, VertexEditsTouchMeshZeroWithinItsVertices) {
 
     run("x_array", 0, 3, 1);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v[3 * i], i < 3 ? 1 : before[3 * i]) << i;
-    run("vertex", 5, 1, 2, 3);   // z as given: no negation
+    run("vertex", 5, 1, 2, 3);  // z as given: no negation
     EXPECT_EQ((Vec3{v[15], v[16], v[17]}), (Vec3{1, 2, 3}));
     run("y_value", 5, 7);
     run("z_value", 5, 8);
@@ -281,7 +286,8 @@ TEST_F(ObjectCommands, VertexEditsTouchMeshZeroWithinItsVertices) {
     // An object without meshes takes the same commands without harm.
     auto empty = std::make_unique<cObject>();
     e.objects.slot[5] = std::move(empty);
-    for (const char* w : {"vertex", "x_value", "x_array", "texture", "matcolr", "tmode", "diffuse", "blend", "lmreset"})
+    for (const char* w :
+         {"vertex", "x_value", "x_array", "texture", "matcolr", "tmode", "diffuse", "blend", "lmreset"})
         EXPECT_TRUE(executeCommand(e, obj(w, 5, 0, 3, 1, 1)).recognised) << w;
 }
 
@@ -294,7 +300,7 @@ TEST_F(ObjectCommands, ScaleMatrixCullAndLightmapReset) {
     run("scale", 1);
     EXPECT_EQ(o->meshes[0].localCorners[1], (Vec3{20, 20, 20}));
 
-    run("cull", 0);   // already counter-clockwise: culling off
+    run("cull", 0);  // already counter-clockwise: culling off
     EXPECT_EQ(o->frontFace, 2);
     EXPECT_FALSE(o->frustumTest);
 
@@ -342,7 +348,7 @@ TEST_F(ObjectCommands, ProgramsNeedArbSupportGlslDoesNot) {
     e.arbPrograms = true;
     run("vprog", 3);
     run("fprog", 4);
-    run("shader", -1);   // leaves both
+    run("shader", -1);  // leaves both
     EXPECT_EQ(o->vertexProgram, 3);
     EXPECT_EQ(o->fragmentProgram, 4);
     // "glsl" decides over the row that matched first.
