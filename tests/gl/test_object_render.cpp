@@ -2,6 +2,8 @@
 // placement modes, culling, textures and environment maps, the bump path's need for
 // a light, the two scene passes, the debug overlays, and the GL state every draw
 // leaves behind.
+#include "gl_fixture.h"
+
 #include <GL/glext.h>
 #include <GL/glu.h>
 
@@ -10,7 +12,6 @@
 #include "app/gl_context.h"
 #include "app/gl_entry.h"
 #include "assets/texture_table.h"
-#include "gl_fixture.h"
 #include "scene/light.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
