@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kDrainWaitMs = 2;
+
 // What the script thread holds: it is never joined, so it keeps these alive itself.
 struct ScriptThreadState {
     std::unique_ptr<ScriptProgram> program;
@@ -68,6 +70,13 @@ bool scriptRunning(const ScriptRunner& r) { return r.running; }
 
 void drainCommands(ScriptRunner& r) {
     Engine& e = *r.engine;
+    // A drain due within a couple of milliseconds would otherwise wait a whole frame
+    // while commands sit in the queue: wait for it instead (only then).
+    int32_t early = static_cast<int32_t>(uint32_t(r.nextDue) - uint32_t(e.frameTick));
+    if (early > 0 && early <= kDrainWaitMs && r.queue->state(r.queue->readIndex) != kSlotFree) {
+        platform::sleepMs(early);
+        e.frameTick = static_cast<int32_t>(platform::tickCount());
+    }
     if (tickBefore(e.frameTick, r.nextDue)) return;
     // Drains keep a 10 ms cadence: the next one is due one interval after this one
     // was due, so frames that do not end on the 10 ms marks do not stretch it (at most
