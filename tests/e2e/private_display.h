@@ -58,7 +58,7 @@ public:
     }
 
     // The program's window, waiting for it to appear; "" when it never does.
-    std::string waitForWindow(int timeoutMs = 10000) const {
+    std::string waitForWindow(int timeoutMs = 20000) const {
         for (int t = 0; t < timeoutMs; t += 100) {
             std::string id = xdotool("search --name '^Valdrin$'");
             if (!id.empty()) {

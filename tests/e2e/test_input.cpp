@@ -13,15 +13,18 @@ class InputRun : public ProgramRun {
 protected:
     PrivateDisplay display;
 
-    // Runs the script and, once the window exists, sends the xdotool commands
-    // (run with the window id substituted for %W).
-    RunResult runWithInput(const std::vector<std::string>& commands, int settleMs = 800) {
+    // Runs the script and, once the engine has drawn its first frames, sends the
+    // xdotool commands (with the window id substituted for %W). Every script starts
+    // with "scene save;": screen1.png appearing says the engine takes input now.
+    RunResult runWithInput(const std::string& text, const std::vector<std::string>& commands) {
         EXPECT_TRUE(display.ok());
-        return run({data.string()}, 20000,
+        script("scene save;\n" + text);
+        return run({data.string()}, 30000,
                    [&](pid_t) {
                        std::string w = display.waitForWindow();
                        EXPECT_FALSE(w.empty());
-                       std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+                       for (int t = 0; t < 10000 && !fs::exists(data / "screen1.png"); t += 20)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
                        for (std::string c : commands) {
                            for (size_t at; (at = c.find("%W")) != std::string::npos;) c.replace(at, 2, w);
                            if (c.rfind("sleep ", 0) == 0) {
@@ -36,25 +39,24 @@ protected:
 };
 
 TEST_F(InputRun, EscapeEndsTheProgramEvenWithTheControlsOff) {
-    script("scene keybd 0;\nwhile (1) sleep 50;\n");
-    RunResult r = runWithInput({"key --window %W Escape"});
+    RunResult r = runWithInput("scene keybd 0;\nwhile (1) sleep 50;\n", {"key --window %W Escape"});
     EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST_F(InputRun, UpArrowMovesTheCamera) {
-    script(
+    RunResult r = runWithInput(
         "while (1) {\n"
         "  z = status cCamPZ(0);\n"
         "  if (z == 10) { scene color(0, 1, 0); scene save; scene stop; }\n"
         "  sleep 30;\n"
-        "}\n");
-    RunResult r = runWithInput({"key --window %W Up"});
+        "}\n",
+                               {"key --window %W Up"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
+    EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {0, 255, 0}, 2));
 }
 
 TEST_F(InputRun, WithControlsOffArrowsDoNothingButKeystateRecordsThem) {
-    script(
+    RunResult r = runWithInput(
         "scene keybd 0;\n"
         "while (1) {\n"
         "  k = status keystate(38);\n"
@@ -64,44 +66,44 @@ TEST_F(InputRun, WithControlsOffArrowsDoNothingButKeystateRecordsThem) {
         "    scene save; scene stop;\n"
         "  }\n"
         "  sleep 30;\n"
-        "}\n");
-    RunResult r = runWithInput({"key --window %W Up"});
+        "}\n",
+                               {"key --window %W Up"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
+    EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {0, 255, 0}, 2));
 }
 
 TEST_F(InputRun, HeldLeftButtonShowsInKeystateUntilReleased) {
-    script(
+    RunResult r = runWithInput(
         "seen = 0;\n"
         "while (1) {\n"
         "  k = status keystate(-1);\n"
         "  if (k == 1 && seen == 0) { seen = 1; scene color(0, 1, 0); scene save; }\n"
         "  if (k == 0 && seen == 1) { scene color(0, 0, 1); scene save; scene stop; }\n"
         "  sleep 30;\n"
-        "}\n");
-    RunResult r = runWithInput({"mousemove --window %W 600 400", "mousedown 1", "sleep 800", "mouseup 1"});
+        "}\n",
+                               {"mousemove --window %W 600 400", "mousedown 1", "sleep 800", "mouseup 1"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
-    EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {0, 0, 255}, 2));
+    EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {0, 255, 0}, 2));
+    EXPECT_TRUE(near(pngPixel(data / "screen3.png", 600, 400), {0, 0, 255}, 2));
 }
 
 TEST_F(InputRun, DragTurnsTheCamera) {
-    script(
+    RunResult r = runWithInput(
         "while (1) {\n"
         "  y = status cCamRY(0);\n"
         "  if (y != 0) { scene color(0, 1, 0); scene save; scene stop; }\n"
         "  sleep 30;\n"
-        "}\n");
-    RunResult r = runWithInput({"mousemove --window %W 600 400", "mousedown 1", "sleep 100",
+        "}\n",
+                               {"mousemove --window %W 600 400", "mousedown 1", "sleep 100",
                                 "mousemove --window %W 650 400", "sleep 100", "mousemove --window %W 700 400",
                                 "sleep 100", "mouseup 1"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
+    EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {0, 255, 0}, 2));
 }
 
 TEST_F(InputRun, ScreenshotKeyWritesAFile) {
-    script("scene color(1, 1, 0);\nwhile (1) sleep 50;\n");
-    RunResult r = runWithInput({"key --window %W g", "sleep 500", "key --window %W Escape"});
+    RunResult r = runWithInput("scene color(1, 1, 0);\nwhile (1) sleep 50;\n",
+                               {"key --window %W g", "sleep 500", "key --window %W Escape"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {255, 255, 0}, 2));
+    EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {255, 255, 0}, 2));
 }
