@@ -30,14 +30,14 @@ void fetch(F& fn, const char* name) {
 }  // namespace
 
 bool createWindowAndContext(Engine& e, int left, int top, int width, int height, bool visible) {
-    platform::WindowSpec spec;
-    spec.left = left;
-    spec.top = top;
-    spec.width = width;
-    spec.height = height;
-    spec.samples = e.multisample ? e.sampleCount : 0;
-    spec.visible = visible;
-    platform::WindowResult win = platform::openWindow(spec);
+    platform::WindowRequest request;
+    request.left = left;
+    request.top = top;
+    request.width = width;
+    request.height = height;
+    request.samples = e.multisample ? e.sampleCount : 0;
+    request.visible = visible;
+    platform::WindowResult win = platform::openWindow(request);
     if (!win.ok) return false;
     e.hasContext = true;
     e.width = static_cast<int16_t>(width);

@@ -11,7 +11,7 @@ namespace platform {
 
 // ---- window and context -------------------------------------------------------
 
-struct WindowSpec {
+struct WindowRequest {
     const char* title = "Valdrin";
     int left = 360, top = 140, width = 1200, height = 800;
     int colorBits = 24, alphaBits = 8, depthBits = 16, stencilBits = 8;
@@ -27,7 +27,7 @@ struct WindowResult {
 
 // Opens the one window with its OpenGL context made current. When the request
 // with samples fails it is retried without multisampling.
-WindowResult openWindow(const WindowSpec& spec);
+WindowResult openWindow(const WindowRequest& request);
 void closeWindow();
 bool windowExists();
 void makeContextCurrent();

@@ -85,26 +85,26 @@ void onScroll(GLFWwindow*, double, double dy) {
 
 void onError(int code, const char* text) { debugPrint("window system error %d: %s", code, text); }
 
-GLFWwindow* tryOpen(const WindowSpec& spec, int samples) {
+GLFWwindow* tryOpen(const WindowRequest& request, int samples) {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
-    glfwWindowHint(GLFW_RED_BITS, spec.colorBits / 3);
-    glfwWindowHint(GLFW_GREEN_BITS, spec.colorBits / 3);
-    glfwWindowHint(GLFW_BLUE_BITS, spec.colorBits / 3);
-    glfwWindowHint(GLFW_ALPHA_BITS, spec.alphaBits);
-    glfwWindowHint(GLFW_DEPTH_BITS, spec.depthBits);
-    glfwWindowHint(GLFW_STENCIL_BITS, spec.stencilBits);
+    glfwWindowHint(GLFW_RED_BITS, request.colorBits / 3);
+    glfwWindowHint(GLFW_GREEN_BITS, request.colorBits / 3);
+    glfwWindowHint(GLFW_BLUE_BITS, request.colorBits / 3);
+    glfwWindowHint(GLFW_ALPHA_BITS, request.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, request.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, request.stencilBits);
     glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
     glfwWindowHint(GLFW_SAMPLES, samples);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
-    return glfwCreateWindow(spec.width, spec.height, spec.title, nullptr, nullptr);
+    return glfwCreateWindow(request.width, request.height, request.title, nullptr, nullptr);
 }
 
 }  // namespace
 
-WindowResult openWindow(const WindowSpec& spec) {
+WindowResult openWindow(const WindowRequest& request) {
     WindowResult result;
     if (window) return result;
     glfwSetErrorCallback(onError);
@@ -112,16 +112,16 @@ WindowResult openWindow(const WindowSpec& spec) {
         if (!glfwInit()) return result;
         glfwReady = true;
     }
-    window = tryOpen(spec, spec.samples);
-    result.multisample = spec.samples > 0;
-    if (!window && spec.samples > 0) {
+    window = tryOpen(request, request.samples);
+    result.multisample = request.samples > 0;
+    if (!window && request.samples > 0) {
         debugPrint("multisample: requested format refused, retrying without samples");
-        window = tryOpen(spec, 0);
+        window = tryOpen(request, 0);
         result.multisample = false;
     }
     if (!window) return result;
 
-    glfwSetWindowPos(window, spec.left, spec.top);
+    glfwSetWindowPos(window, request.left, request.top);
     glfwSetFramebufferSizeCallback(window, onSize);
     glfwSetWindowCloseCallback(window, onClose);
     glfwSetKeyCallback(window, onKey);
@@ -129,7 +129,7 @@ WindowResult openWindow(const WindowSpec& spec) {
     glfwSetMouseButtonCallback(window, onButton);
     glfwSetScrollCallback(window, onScroll);
     glfwMakeContextCurrent(window);
-    if (spec.visible) showWindow();
+    if (request.visible) showWindow();
 
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
