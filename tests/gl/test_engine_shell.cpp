@@ -276,3 +276,24 @@ TEST_F(ShellWithFont, CleanupReleasesTheFontAndTheCubeMap) {
     EXPECT_EQ(e->fontTexture, 0);
     EXPECT_EQ(e->cubeMapTexture, 0);
 }
+
+TEST_F(ShellTest, StereoDrawsEachEyeIntoItsHalf) {
+    setClearColour(*e, 0, 0, 0, 0);
+    cObject& box = testobj::place(*e, 0, {testobj::boxShape(5)}, {0, 0, -60});
+    testobj::setDiffuse(box, {1, 0, 0, 1});
+    e->stereo = true;
+    e->lastFrameTick = 0;
+    ASSERT_TRUE(beginFrame(*e));
+    applyEyeCamera(*e, Eye::Right);
+    EXPECT_EQ(e->viewport[0], 600);
+    EXPECT_EQ(e->viewport[2], 600);
+    renderScene(*e);
+    applyEyeCamera(*e, Eye::Left);
+    EXPECT_EQ(e->viewport[0], 0);
+    renderScene(*e);
+    // The box shows near the middle of each half, not in the middle of the window.
+    EXPECT_TRUE(near(pixel(300, 400), {255, 0, 0}, 3)) << pixel(300, 400);
+    EXPECT_TRUE(near(pixel(900, 400), {255, 0, 0}, 3)) << pixel(900, 400);
+    EXPECT_TRUE(near(pixel(600, 400), {0, 0, 0}, 3)) << pixel(600, 400);
+    endFrame(*e);
+}
