@@ -16,7 +16,7 @@ fi
 seconds=${DEMO_SECONDS:-6}
 count_shots() { find "$data" -maxdepth 1 -name 'screen*.png' | wc -l; }
 before=$(count_shots)
-xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
+xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash -c '
   "$1" "$2" & pid=$!
   sleep "$3"
   win=$(xdotool search --name "^Valdrin$" | head -1)

@@ -12,5 +12,5 @@ run=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)" "
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "${run[@]}"
 else
-  exec xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
+  exec xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "${run[@]}"
 fi
