@@ -17,31 +17,17 @@
 class PrivateDisplay {
 public:
     PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-noreset",
-                   "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n > 0) name_ = ":" + std::to_string(atoi(buf));
-    }
-    ~PrivateDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        // Display numbers spread by process id, so parallel tests do not race for the
+        // same one; a server that does not answer is replaced by the next number.
+        int first = 200 + static_cast<int>(getpid() % 600);
+        for (int n = first; n < first + 20 && name_.empty(); ++n) {
+            if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+            if (start(n) && !xdotool("getdisplaygeometry").empty()) break;
+            stop();
+            name_.clear();
         }
     }
+    ~PrivateDisplay() { stop(); }
     bool ok() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
 
@@ -58,9 +44,9 @@ public:
     }
 
     // The program's window, waiting for it to appear; "" when it never does.
-    std::string waitForWindow(int timeoutMs = 20000) const {
+    std::string waitForWindow(pid_t program, int timeoutMs = 20000) const {
         for (int t = 0; t < timeoutMs; t += 100) {
-            std::string id = xdotool("search --name '^Valdrin$'");
+            std::string id = xdotool("search --pid " + std::to_string(program) + " --name '^Valdrin$'");
             if (!id.empty()) {
                 id.resize(id.find('\n'));
                 xdotool("windowfocus --sync " + id);
@@ -72,6 +58,37 @@ public:
     }
 
 private:
+    // Starts Xvfb on display n and waits until it accepts connections.
+    bool start(int n) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string display = ":" + std::to_string(n), fd = std::to_string(fds[1]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24",
+                   "-noreset", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        ssize_t got = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (got <= 0) return false;
+        name_ = ":" + std::to_string(atoi(buf));
+        return true;
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
     pid_t pid_ = -1;
     std::string name_;
 };

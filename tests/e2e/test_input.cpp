@@ -20,8 +20,8 @@ protected:
         EXPECT_TRUE(display.ok());
         script("scene save;\n" + text);
         return run({data.string()}, 30000,
-                   [&](pid_t) {
-                       std::string w = display.waitForWindow();
+                   [&](pid_t pid) {
+                       std::string w = display.waitForWindow(pid);
                        EXPECT_FALSE(w.empty());
                        for (int t = 0; t < 10000 && !fs::exists(data / "screen1.png"); t += 20)
                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
