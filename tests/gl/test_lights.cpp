@@ -7,19 +7,9 @@
 #include "scene/object.h"
 #include "script/dispatcher.h"
 #include "tests/support/box_object.h"
+#include "tests/support/commands.h"
 
 namespace {
-
-CommandRecord cmd(uint8_t cls, const char* name, float a0 = 0, float a1 = 0, float a2 = 0, float a3 = 0) {
-    CommandRecord r;
-    r.state = cls;
-    setCommandName(r, name);
-    r.a0 = a0;
-    r.a1 = a1;
-    r.a2 = a2;
-    r.a3 = a3;
-    return r;
-}
 
 class LightTest : public GlTest {
 protected:

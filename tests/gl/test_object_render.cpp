@@ -18,24 +18,12 @@
 #include "script/dispatcher.h"
 #include "tests/support/box_object.h"
 #include "tests/support/test_images.h"
+#include "tests/support/commands.h"
 
 namespace {
 
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kRed{255, 0, 0};
-
-CommandRecord cmd(uint8_t cls, const char* name, float a0 = 0, float a1 = 0, float a2 = 0, float a3 = 0,
-                  float a4 = 0) {
-    CommandRecord r;
-    r.state = cls;
-    setCommandName(r, name);
-    r.a0 = a0;
-    r.a1 = a1;
-    r.a2 = a2;
-    r.a3 = a3;
-    r.a4 = a4;
-    return r;
-}
 
 class ObjectRender : public GlTest {
   protected:

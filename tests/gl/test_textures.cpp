@@ -13,6 +13,7 @@
 #include "scene/object.h"
 #include "script/dispatcher.h"
 #include "tests/support/test_images.h"
+#include "tests/support/commands.h"
 
 namespace {
 
@@ -52,15 +53,6 @@ protected:
         return n;
     }
 };
-
-CommandRecord cmd(uint8_t cls, const char* name, float a0 = 0, float a1 = 0) {
-    CommandRecord r;
-    r.state = cls;
-    setCommandName(r, name);
-    r.a0 = a0;
-    r.a1 = a1;
-    return r;
-}
 
 // An object with one mesh holding one material group, as the mesh readers make them.
 std::unique_ptr<cObject> objectWithOneMaterial() {

@@ -12,6 +12,7 @@
 #include "assets/mesh_readers.h"
 #include "script/dispatcher.h"
 #include "tests/support/mesh_files.h"
+#include "tests/support/commands.h"
 
 namespace fs = std::filesystem;
 
@@ -294,14 +295,6 @@ TEST_F(LoadObject, SlotsFillInOrderAndTheThousandthFails) {
     EXPECT_EQ(loadObject(e, "none"), 10);
     EXPECT_EQ(loadObject(e, "none"), 997);
     EXPECT_EQ(e.counts[kObjectCount], 998);
-}
-
-CommandRecord cmd(uint8_t cls, const char* name, float a0 = 0) {
-    CommandRecord r;
-    r.state = cls;
-    setCommandName(r, name);
-    r.a0 = a0;
-    return r;
 }
 
 TEST_F(LoadObject, LoadDeleteAndStatusCommands) {
