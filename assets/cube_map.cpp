@@ -92,13 +92,9 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         uploadTexture(e, pixels.get(), components, format, width, height, face.target);
     }
-    TextureSlot& t = e.textures[slot];
-    t.glName = tex;
-    t.components = static_cast<uint8_t>(components);
-    t.inUse = 1;
-    t.width = static_cast<int16_t>(width);
-    t.height = static_cast<int16_t>(height);
-    snprintf(t.name, sizeof t.name, "CUBEMAP%d", slot);
+    char lookup[16];
+    snprintf(lookup, sizeof lookup, "CUBEMAP%d", slot);
+    recordSlot(e.textures[slot], tex, components, width, height, lookup);
     restoreFilter();
     if (makeEnvironment) e.cubeMapTexture = slot;
     return static_cast<int16_t>(slot);

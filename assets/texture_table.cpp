@@ -77,14 +77,6 @@ bool fitsLookupName(const char* name) {
     return name && *name && strlen(name) < sizeof(TextureSlot::name);
 }
 
-void recordSlot(TextureSlot& t, GLuint glName, int components, int width, int height, const char* name) {
-    t.glName = glName;
-    t.components = static_cast<uint8_t>(components);
-    t.inUse = 1;
-    t.width = static_cast<int16_t>(width);
-    t.height = static_cast<int16_t>(height);
-    snprintf(t.name, sizeof t.name, "%s", name);
-}
 
 void recordRenderSlot(Engine& e, int s, GLuint glName, int width, int height) {
     char name[16];
@@ -110,6 +102,15 @@ int effectiveFilterMode(const Engine& e) {
 }
 
 }  // namespace
+
+void recordSlot(TextureSlot& t, uint32_t glName, int components, int width, int height, const char* name) {
+    t.glName = glName;
+    t.components = static_cast<uint8_t>(components);
+    t.inUse = 1;
+    t.width = static_cast<int16_t>(width);
+    t.height = static_cast<int16_t>(height);
+    snprintf(t.name, sizeof t.name, "%s", name);
+}
 
 int floorPowerOfTwo(int n) {
     for (int p = 4096; p > 64; p /= 2)

@@ -70,6 +70,8 @@ int16_t loadEmbossPair(Engine& e, const char* name);
 void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName);
 // "swaptex": exchanges lookup names and component counts of two occupied slots.
 void swapTextureNames(Engine& e, int a, int b);
+// Marks a slot occupied by a texture object of that size and lookup name.
+void recordSlot(TextureSlot& t, uint32_t glName, int components, int width, int height, const char* name);
 void deleteTexture(Engine& e, int slot);
 void deleteAllTextures(Engine& e);
 // Largest of 64, 128 … 4096 that is ≤ n; 64 below 64.

@@ -28,10 +28,11 @@ protected:
         copyBuildData("font.fnt");
     }
     void faces(const std::string& base, const char* const (&suffixes)[6], int size = 64, int skip = -1) {
-        for (int i = 0; i < 6; ++i)
-            if (i != skip)
-                ASSERT_TRUE(saveSolid((data / (base + suffixes[i] + ".png")).string(), size, size,
-                                      Rgba{uint8_t(40 * i), 100, 200, 255}, 24));
+        for (int i = 0; i < 6; ++i) {
+            if (i == skip) continue;
+            ASSERT_TRUE(saveSolid((data / (base + suffixes[i] + ".png")).string(), size, size,
+                                  Rgba{uint8_t(40 * i), 100, 200, 255}, 24));
+        }
     }
 };
 

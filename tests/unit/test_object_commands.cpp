@@ -8,19 +8,12 @@
 #include "app/engine.h"
 #include "script/dispatcher.h"
 #include "tests/support/box_object.h"
+#include "tests/support/commands.h"
 
 namespace {
 
 CommandRecord obj(const char* name, float slot, float a1 = 0, float a2 = 0, float a3 = 0, float a4 = 0) {
-    CommandRecord r;
-    r.state = kClassObject;
-    setCommandName(r, name);
-    r.a0 = slot;
-    r.a1 = a1;
-    r.a2 = a2;
-    r.a3 = a3;
-    r.a4 = a4;
-    return r;
+    return cmd(kClassObject, name, slot, a1, a2, a3, a4);
 }
 
 class ObjectCommands : public ::testing::Test {
