@@ -40,6 +40,17 @@ struct ElementTable {
             if (!slot[i]) return i;
         return -1;
     }
+    // Puts an element into slot i and raises the high-water count to cover it.
+    T& fill(int i, std::unique_ptr<T> element, int32_t& count) {
+        slot[i] = std::move(element);
+        if (count < i + 1) count = i + 1;
+        return *slot[i];
+    }
+    // Empties slot i; the count drops to one past the highest occupied slot.
+    void empty(int i, int32_t& count) {
+        slot[i].reset();
+        count = highWater();
+    }
     // One past the highest occupied slot.
     int highWater() const {
         for (int i = N; i > 0; --i)

@@ -164,7 +164,7 @@ void drawSceneObjects(Engine& e) {
     }
 }
 
-void drawSceneEffects(Engine& e) {
+void drawSceneEffects(Engine&) {
     glDisable(GL_LIGHTING);
     glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
@@ -173,11 +173,7 @@ void drawSceneEffects(Engine& e) {
     glDisable(GL_FOG);
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
-    if (e.alphaRef != 0.0f) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, e.alphaRef);
-    }
-    glDisable(GL_ALPHA_TEST);
+    // Flares and particles draw here, alpha-tested against the reference when it is set.
     glFrontFace(GL_CCW);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);

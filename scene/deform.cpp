@@ -11,15 +11,13 @@ int newDeformer(Engine& e, int object) {
     d->engine = &e;
     d->object = static_cast<int16_t>(object);
     d->nextDue = e.frameTick;
-    e.deformers.slot[slot] = std::move(d);
-    if (e.counts[kDeformCount] < slot + 1) e.counts[kDeformCount] = slot + 1;
+    e.deformers.fill(slot, std::move(d), e.counts[kDeformCount]);
     return slot;
 }
 
 void deleteDeformer(Engine& e, int slot) {
     if (!e.deformers.at(slot)) return;
-    e.deformers.slot[slot].reset();
-    e.counts[kDeformCount] = e.deformers.highWater();
+    e.deformers.empty(slot, e.counts[kDeformCount]);
 }
 
 CommandResult deformCommand(Engine&, cDeform& d, const CommandRecord& r) {

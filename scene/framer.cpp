@@ -18,8 +18,7 @@ int newFramer(Engine& e, int target) {
     f->engine = &e;
     f->target = target;
     f->nextDue = e.frameTick;
-    e.framers.slot[slot] = std::move(f);
-    if (e.counts[kFramerCount] < slot + 1) e.counts[kFramerCount] = slot + 1;
+    e.framers.fill(slot, std::move(f), e.counts[kFramerCount]);
     return slot;
 }
 
@@ -27,8 +26,7 @@ void deleteFramer(Engine& e, int slot) {
     cFramer* f = e.framers.at(slot);
     if (!f) return;
     f->active = false;
-    e.framers.slot[slot].reset();
-    e.counts[kFramerCount] = e.framers.highWater();
+    e.framers.empty(slot, e.counts[kFramerCount]);
 }
 
 void appendKey(cFramer& f, int step, const Pose3& position, const Pose3& rotation) {

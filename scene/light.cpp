@@ -24,8 +24,7 @@ int newLight(Engine& e, int object) {
         glLightfv(l->glLight, GL_POSITION, l->glPosition.data());
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
     }
-    e.lights.slot[slot] = std::move(l);
-    if (e.counts[kLightCount] < slot + 1) e.counts[kLightCount] = slot + 1;
+    e.lights.fill(slot, std::move(l), e.counts[kLightCount]);
     return slot;
 }
 

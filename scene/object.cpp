@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -29,16 +28,13 @@ void deleteObject(Engine& e, int slot) {
         ext.glUseProgram(0);
         ext.glDeleteProgram(static_cast<GLuint>(obj->glslProgram));
     }
-    e.objects.slot[slot].reset();
-    e.counts[kObjectCount] = e.objects.highWater();
+    e.objects.empty(slot, e.counts[kObjectCount]);
 }
 
 int loadObject(Engine& e, const char* name) {
     int slot = e.objects.firstFree();
     if (slot < 0) return -1;
-    e.objects.slot[slot] = std::make_unique<cObject>();
-    cObject& obj = *e.objects.slot[slot];
-    e.counts[kObjectCount] = std::max(e.counts[kObjectCount], slot + 1);
+    cObject& obj = e.objects.fill(slot, std::make_unique<cObject>(), e.counts[kObjectCount]);
     obj.engine = &e;
     obj.primitive = e.defaultPrimitive;
     snprintf(obj.name, sizeof obj.name, "%s", name);
