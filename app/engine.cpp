@@ -1,4 +1,4 @@
-// Engine record defaults, start-up, scene clearing and shutdown.
+// The engine's life: defaults, start-up, scene clearing and shutdown.
 #include "app/engine.h"
 
 #include <FreeImage.h>
@@ -8,21 +8,35 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/element_kinds.h"
 #include "app/gl_context.h"
-#include "app/gl_entry.h"
+#include "app/script_runner.h"
+#include "assets/font_descriptor.h"
 #include "assets/texture_table.h"
+#include "core/gl_entry.h"
 #include "platform/platform.h"
-#include "scene/deform.h"
-#include "scene/framer.h"
-#include "scene/light.h"
-#include "scene/object.h"
-#include "script/script_runner.h"
 
 Engine* gEngine = nullptr;
 
 namespace {
+
 int freeImageUsers = 0;   // FreeImage is initialised once per process, counted per engine
+
+// clearScene's order: singletons first, then the tables, CSG before the objects (a
+// CSG element clears its objects' operand marks when released), lights last.
+constexpr uint8_t kSingletonReleaseOrder[] = {kClassRadio, kClassSkybox, kClassBlur, kClassGlow, kClassBloom};
+constexpr uint8_t kTableReleaseOrder[] = {kClassTexgfx, kClassFlare, kClassParticle, kClassDeform,
+                                          kClassWater,  kClassFluid, kClassShadow,   kClassCsg,
+                                          kClassObject, kClassFramer, kClassLight};
+
+void releaseKind(Engine& e, uint8_t classId) {
+    const ElementKind* k = kindOf(classId);
+    if (!k) return;
+    for (int i = 0; i < k->slots.capacity; ++i)
+        if (k->slots.occupied(e, i)) k->destroy(e, i);
 }
+
+}  // namespace
 
 Engine::Engine() { resetEngine(*this); }
 
@@ -31,83 +45,34 @@ Engine::~Engine() {
 }
 
 void resetEngine(Engine& e) {
-    e.keyState = 0;
-    e.prevMouseY = e.prevMouseX = e.mouseY = e.mouseX = 0;
-    e.height = e.width = 0;
-    e.windowTop = 140;
-    e.windowLeft = 360;
-    e.wantedFrameRate = 1000;
-    e.frameDelay = e.frameRate = e.framesThisSecond = 0;
-    e.maxTextureSize = 0;
-    e.moveStep = 10.0f;
-    e.turnStep = 1.0f;
-    e.eyeAngle = 0.3f;
-    e.eyeSeparation = 0.4f;
-    e.filterMode = 6;
-    e.stereo = false;
-    e.anisotropic = true;
-    e.anisotropyLevel = 2;
-    e.trilinear = true;
-    e.swapInterval = true;
-    e.multisample = true;
-    e.sampleCount = 2;
-    e.envMapEnable = true;
-    e.shadowCsgEnable = true;
-    e.fogActive = false;
-    e.arbPrograms = true;
-    e.embossEnable = true;
-    e.normalMapEnable = true;
-    e.flareOcclusion = true;
-    e.alphaRef = 0.0f;
-    e.overlay = false;
-    e.geometryMode = 0;
-    e.lightmapEnable = true;
-    e.collide = 0;
-    e.keyboard = 1;
-    e.focus = -1;
-    e.keys = {40, 38, 37, 39, 71, 27, 83, 49, 50, 51, 52, 67, 68, 73, 70};
-    for (auto& s : e.objects.slot) s.reset();
-    for (auto& s : e.lights.slot) s.reset();
-    for (auto& s : e.deformers.slot) s.reset();
-    for (auto& s : e.framers.slot) s.reset();
+    static_cast<InputState&>(e) = InputState{};
+    static_cast<Capabilities&>(e) = Capabilities{};
+    static_cast<SceneSettings&>(e) = SceneSettings{};
+    static_cast<FrameState&>(e) = FrameState{};
+    e.frameHooks = elementFrameHooks();
+    resyncGlState(e.gl);
+    e.objects.clear();
+    e.shadows.clear();
+    e.flares.clear();
+    e.csgs.clear();
+    e.lights.clear();
+    e.waters.clear();
+    e.fluids.clear();
+    e.texgfxs.clear();
+    e.particles.clear();
+    e.deformers.clear();
+    e.framers.clear();
+    e.skybox.clear();
+    e.blur.clear();
+    e.glow.clear();
+    e.bloom.clear();
+    e.radio.clear();
     e.runner.reset();
-    e.counts.fill(0);
-    e.fov = 60.0f;
-    e.camPos = {0, 0, 0};
-    e.camRot = {0, 0, 0};
-    e.orbitPitch = 0.0f;
-    e.orbitYaw = 90.0f;
-    e.orbitRadius = 0.0f;
-    e.camScale = {1, 1, 1};
-    e.fogStart = e.fogEnd = 1.0f;
-    e.clearColour = {0, 0, 0, 1};
-    e.farPlane = 80000.0f;
-    e.nearPlane = 1.0f;
-    e.viewport = {0, 0, 0, 0};
-    e.dataFolder = "/";
-    e.exeFolder = "/";
-    e.dot3SpecularProgram = e.dot3Program = e.embossProgram = -1;
-    e.frameTick = static_cast<int32_t>(platform::tickCount());
-    e.lastSecondTick = e.lastFrameTick = 0;
-    e.defaultPrimitive = GL_TRIANGLES;
-    e.running = false;
-    e.viewChanged = true;
-    e.auxiliaryPass = false;
-    e.modelview = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (auto& p : e.frustum) p = {0, 0, 0, 0};
-    e.triangleCount = 0;
     e.fontTexture = 0;
-    e.glyphs.reset();
-    e.glyphCount = 0;
-    e.kerning.reset();
-    e.kerningCount = 0;
+    e.font.reset();
     e.cubeMapTexture = 0;
-    e.fadeColour = {1, 1, 1, 1};
-    e.fadeStepTick = 0;
-    e.fadeStep = 0.0f;
-    e.fadeActive = false;
-    e.pendingScreenshots = 0;
     for (auto& t : e.textures) t = TextureSlot{};
+    e.frameTick = static_cast<int32_t>(platform::tickCount());
     if (freeImageUsers++ == 0) FreeImage_Initialise(FALSE);
     srand(static_cast<unsigned>(time(nullptr)));
 }
@@ -119,23 +84,9 @@ void resolveFolders(std::string& exeFolder, std::string& dataFolder) {
 
 bool startEngine(const StartOptions& options) {
     if (gEngine) return false;
+    // The start-up values of every switch are the record's defaults.
     Engine* e = new Engine();
     gEngine = e;
-
-    e->envMapEnable = e->arbPrograms = e->embossEnable = e->lightmapEnable = true;
-    e->normalMapEnable = e->flareOcclusion = true;
-    e->swapInterval = e->multisample = true;
-    e->sampleCount = 2;
-    e->maxTextureSize = 0;
-    e->fov = 60.0f;
-    e->overlay = false;
-    e->trilinear = e->anisotropic = true;
-    e->anisotropyLevel = 2;
-    e->filterMode = 6;
-    e->stereo = false;
-    e->wantedFrameRate = 1000;
-    e->geometryMode = 0;
-    e->keyboard = 1;
 
     resolveFolders(e->exeFolder, e->dataFolder);
     if (!options.dataFolder.empty()) {
@@ -147,34 +98,18 @@ bool startEngine(const StartOptions& options) {
         debugPrint("cannot create the window and its OpenGL context");
         return false;
     }
-    if (options.startScript) e->runner = startScript(*e);
+    if (options.startScript) e->runner = adopt(startScript(*e));
     e->running = true;
     return true;
 }
 
 bool clearScene(Engine& e, bool releaseRunner) {
+    for (uint8_t c : kSingletonReleaseOrder) releaseKind(e, c);
     if (releaseRunner && e.runner) releaseScript(e);
+    for (uint8_t c : kTableReleaseOrder) releaseKind(e, c);
+    for (const ElementKind& k : elementKinds()) k.slots.count(e) = 0;
 
-    // Table by table in the engine's release order (deformers before objects,
-    // animators last); effect elements will slot in before the objects, since they
-    // refer to objects while they are released.
-    for (int i = 0; i < kTableSlots; ++i)
-        if (e.deformers.slot[i]) deleteDeformer(e, i);
-    for (int i = 0; i < kTableSlots; ++i)
-        if (e.objects.slot[i]) deleteObject(e, i);
-    for (int i = 0; i < kTableSlots; ++i)
-        if (e.framers.slot[i]) deleteFramer(e, i);
-    for (int i = 0; i < kLightSlots; ++i)
-        if (e.lights.slot[i]) {
-            if (e.hasContext) glDisable(e.lights.slot[i]->glLight);
-            e.lights.slot[i].reset();
-        }
-    e.counts.fill(0);
-
-    e.glyphs.reset();
-    e.glyphCount = 0;
-    e.kerning.reset();
-    e.kerningCount = 0;
+    e.font.reset();
     // Identifier 0 also means "none": without a font or a cube map, slot 0 may hold
     // an author's texture, which a cleanup must not take away.
     auto releaseIfNamed = [&](int slot, const char* prefix) {
@@ -205,15 +140,8 @@ void releaseEngine() {
         }
     }
     deleteAllTextures(*e);
-    e->glyphs.reset();
-    e->kerning.reset();
+    e->font.reset();
     if (e->hasContext) destroyWindowAndContext(*e);
     delete e;
     gEngine = nullptr;
-}
-
-void setDefaultPrimitive(Engine& e, int primitive) {
-    e.defaultPrimitive = primitive;
-    for (int i = 0; i < e.counts[kObjectCount]; ++i)
-        if (cObject* o = e.objects.at(i)) o->primitive = primitive;
 }

@@ -8,19 +8,15 @@
 #include <deque>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/gl_context.h"
 #include "app/input.h"
+#include "app/script_runner.h"
 #include "assets/font.h"
 #include "assets/screenshot.h"
+#include "core/engine.h"
+#include "core/frame_phase.h"
 #include "platform/platform.h"
-#include "scene/deform.h"
-#include "scene/framer.h"
-#include "scene/frustum.h"
-#include "scene/light.h"
-#include "scene/object.h"
-#include "scene/object_render.h"
-#include "script/script_runner.h"
+#include "scene/camera.h"
+#include "scene/scene_render.h"
 
 namespace {
 
@@ -48,9 +44,11 @@ void recordSwap() {
 }
 
 // The part of beginFrame after the pacing gate; also used for the last frame at shutdown.
-void prepareFrame(Engine&) {
+void prepareFrame(Engine& e) {
+    runPhase(e, FramePhase::PreRender);
     glDrawBuffer(GL_BACK);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    runPhase(e, FramePhase::AfterClear);
 }
 
 void renderEyes(Engine& e) {
@@ -62,14 +60,6 @@ void renderEyes(Engine& e) {
     } else {
         renderScene(e);
     }
-}
-
-void loadCameraRotation(const Engine& e) {
-    glLoadIdentity();
-    glScalef(e.camScale[0], e.camScale[1], e.camScale[2]);
-    glRotatef(e.camRot[0], 1, 0, 0);
-    glRotatef(e.camRot[1], 0, 1, 0);
-    glRotatef(e.camRot[2], 0, 0, 1);
 }
 
 }  // namespace
@@ -105,84 +95,10 @@ bool beginFrame(Engine& e) {
     return true;
 }
 
-void updateElements(Engine& e) {
-    updateFramers(e);
-    for (int i = 0; i < e.counts[kDeformCount]; ++i)
-        if (cDeform* d = e.deformers.at(i)) stepDeformer(e, *d);
-}
-
-void renderScene(Engine& e) {
-    if (!e.stereo) applyCamera(e);
-    if (e.viewChanged) captureView(e);
-    drawSceneObjects(e);
-    drawSceneEffects(e);
-}
-
-void applyCamera(Engine& e) {
-    glMatrixMode(GL_MODELVIEW);
-    loadCameraRotation(e);
-    glTranslatef(e.camPos[0], e.camPos[1], e.camPos[2]);
-}
-
-void applyEyeCamera(Engine& e, Eye eye) {
-    int half = static_cast<int>(e.width * 0.5);
-    bool right = eye == Eye::Right;
-    glViewport(right ? half : 0, 0, half, e.height);
-    glMatrixMode(GL_MODELVIEW);
-    loadCameraRotation(e);
-    glTranslatef(e.camPos[0] + (right ? -e.eyeSeparation : e.eyeSeparation), e.camPos[1], e.camPos[2]);
-    glRotatef(right ? -e.eyeAngle : e.eyeAngle, 0, 1, 0);
-    captureView(e);
-}
-
-void captureView(Engine& e) {
-    glGetFloatv(GL_MODELVIEW_MATRIX, e.modelview.data());
-    GLint vp[4];
-    glGetIntegerv(GL_VIEWPORT, vp);
-    for (int i = 0; i < 4; ++i) e.viewport[i] = vp[i];
-    extractFrustum(e);
-    e.viewChanged = false;
-}
-
-void drawSceneObjects(Engine& e) {
-    placeLights(e);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    if (e.counts[kObjectCount] == 0) return;
-    for (int i = 0; i < e.counts[kObjectCount]; ++i) {
-        cObject* o = e.objects.at(i);
-        if (o && !o->csgOperand) drawObject(e, *o, 0);
-    }
-    // Shadow volumes and CSG elements go here, between the opaque and the transparent pass.
-    // Transparent objects are drawn in slot order, not sorted by depth.
-    for (int i = 0; i < e.counts[kObjectCount]; ++i) {
-        cObject* o = e.objects.at(i);
-        if (o && o->hasTransparency) drawObject(e, *o, 1);
-    }
-}
-
-void drawSceneEffects(Engine&) {
-    glDisable(GL_LIGHTING);
-    glFrontFace(GL_CW);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDisable(GL_FOG);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    // Flares and particles draw here, alpha-tested against the reference when it is set.
-    glFrontFace(GL_CCW);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
-}
+void updateElements(Engine& e) { runPhase(e, FramePhase::Update); }
 
 void endFrame(Engine& e) {
+    runPhase(e, FramePhase::PostRender);
     if (e.geometryMode != 0) drawGeometryView(e);
     glViewport(0, 0, e.width, e.height);
     if (e.fadeActive) stepFade(e);
@@ -191,8 +107,7 @@ void endFrame(Engine& e) {
     if (e.pendingScreenshots > 0) writePendingScreenshots(e);
     platform::swapBuffers();
     recordSwap();
-    for (int i = 0; i < e.counts[kObjectCount]; ++i)
-        if (cObject* o = e.objects.at(i)) o->dirty = false;
+    runPhase(e, FramePhase::AfterSwap);
     countFrame(e);
     governFrameRate(e);
 }
@@ -224,29 +139,28 @@ void governFrameRate(Engine& e) {
 }
 
 void drawGeometryView(Engine& e) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_LIGHTING);
-    if (e.geometryMode >= 1 && e.geometryMode <= 3) {
-        for (int i = 0; i < e.counts[kObjectCount]; ++i)
-            if (const cObject* o = e.objects.at(i)) drawObjectOverlay(e, *o, e.geometryMode);
-    } else if (e.geometryMode == 4) {
-        drawFramerPaths(e);
-    }
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    GlStateCache& gl = e.gl;
+    setSwitch(gl, kGlDepthTest, false);
+    setSwitch(gl, kGlCullFace, false);
+    setSwitch(gl, kGlBlend, true);
+    setDepthMask(gl, false);
+    setSwitch(gl, kGlLighting, false);
+    // Objects draw views 1 to 3, animators view 4.
+    runPhase(e, FramePhase::DebugView);
+    setSwitch(gl, kGlDepthTest, true);
+    setSwitch(gl, kGlCullFace, true);
+    setSwitch(gl, kGlBlend, false);
+    setDepthMask(gl, true);
 }
 
 void drawOverlay(Engine& e) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
+    GlStateCache& gl = e.gl;
+    setSwitch(gl, kGlDepthTest, false);
+    setSwitch(gl, kGlCullFace, false);
+    setActiveTexture(gl, 0);
+    setUnitSwitch(gl, kGlTexture2D, true);
+    setSwitch(gl, kGlBlend, true);
+    setDepthMask(gl, false);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -266,9 +180,9 @@ void drawOverlay(Engine& e) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
+    setSwitch(gl, kGlDepthTest, true);
+    setSwitch(gl, kGlCullFace, true);
+    setDepthMask(gl, true);
 }
 
 void startFade(Engine& e, float r, float g, float b, float alpha, float step) {
@@ -284,11 +198,13 @@ void startFade(Engine& e, float r, float g, float b, float alpha, float step) {
 }
 
 void stepFade(Engine& e) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glFrontFace(GL_CW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
+    GlStateCache& gl = e.gl;
+    setSwitch(gl, kGlBlend, true);
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setFrontFace(gl, GL_CW);
+    setSwitch(gl, kGlDepthTest, false);
+    setActiveTexture(gl, 0);
+    setUnitSwitch(gl, kGlTexture2D, false);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -311,8 +227,8 @@ void stepFade(Engine& e) {
         e.fadeColour[3] += e.fadeStep;
         if (e.fadeColour[3] <= 0.0f || e.fadeColour[3] >= 1.0f) e.fadeActive = false;
     }
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    setSwitch(gl, kGlBlend, false);
+    setSwitch(gl, kGlDepthTest, true);
 }
 
 void flushScreenshots(Engine& e) {

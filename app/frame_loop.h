@@ -6,18 +6,11 @@
 
 struct Engine;
 
-enum class Eye { Right, Left };
-
 void runMainLoop(Engine& e);
 bool beginFrame(Engine& e);
-void renderScene(Engine& e);
 void endFrame(Engine& e);
+// The element rows' updates (animators, surfaces, deformers), before the pacing gate.
 void updateElements(Engine& e);
-void applyCamera(Engine& e);
-void applyEyeCamera(Engine& e, Eye eye);
-void captureView(Engine& e);
-void drawSceneObjects(Engine& e);
-void drawSceneEffects(Engine& e);
 void startFade(Engine& e, float r, float g, float b, float alpha, float step);
 void stepFade(Engine& e);
 void drawGeometryView(Engine& e);

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "app/engine.h"
-#include "app/gl_context.h"
 #include "assets/screenshot.h"
-#include "scene/light.h"
+#include "core/engine.h"
+#include "scene/camera.h"
 #include "scene/object.h"
+#include "scene/projection.h"
 
 void windowProc(Engine& e, const platform::Message& msg) {
     if (!e.running) return;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "assets/font_descriptor.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
@@ -27,10 +27,7 @@ void releaseFont(Engine& e) {
     int named = findTexture(e, "font");
     if (named >= 0) deleteTexture(e, named);
     e.fontTexture = 0;
-    e.glyphs.reset();
-    e.glyphCount = 0;
-    e.kerning.reset();
-    e.kerningCount = 0;
+    e.font.reset();
 }
 
 bool readDescriptor(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -54,21 +51,18 @@ void loadFont(Engine& e) {
     std::vector<uint8_t> bytes;
     if (holdsFont(e, id)) {
         e.fontTexture = id;
-        FontTables tables;
+        auto tables = std::make_unique<FontTables>();
         if (readDescriptor(e.dataFolder + "font.fnt", bytes) &&
-            parseFontDescriptor(bytes.data(), bytes.size(), tables)) {
-            e.glyphs = std::move(tables.glyphs);
-            e.glyphCount = tables.glyphCount;
-            e.kerning = std::move(tables.kerning);
-            e.kerningCount = tables.kerningCount;
-        }
+            parseFontDescriptor(bytes.data(), bytes.size(), *tables))
+            e.font = adopt(std::move(tables));
     }
     e.running = wasRunning;
 }
 
 void drawText(Engine& e, float x, float y, float z, float sx, float sy, const char* text, float red,
               float green, float blue, float alpha) {
-    if (!text || e.glyphCount <= 0 || !e.glyphs) return;
+    if (!text || !e.font || e.font->glyphCount <= 0 || !e.font->glyphs) return;
+    const FontTables& t = *e.font;
     if (e.fontTexture < 0 || e.fontTexture >= kTextureSlots) return;
     const TextureSlot& font = e.textures[e.fontTexture];
     if (!font.inUse || font.width <= 0 || font.height <= 0) return;
@@ -77,7 +71,7 @@ void drawText(Engine& e, float x, float y, float z, float sx, float sy, const ch
     glPushMatrix();
     glBindTexture(GL_TEXTURE_2D, font.glName);
     glColor4f(red, green, blue, alpha);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    setBlendFunc(e.gl, GL_SRC_ALPHA, GL_ONE);
     glTranslatef(x, y, z);
     glScalef(sx, sy, 1.0f);
 
@@ -91,8 +85,8 @@ void drawText(Engine& e, float x, float y, float z, float sx, float sy, const ch
     glBegin(GL_QUADS);
     for (const char* p = text; *p; ++p) {
         int c = static_cast<signed char>(*p);
-        for (int32_t i = 0; i < e.glyphCount; ++i) {
-            const Engine::Glyph& g = e.glyphs[i];
+        for (int32_t i = 0; i < t.glyphCount; ++i) {
+            const Glyph& g = t.glyphs[i];
             if (g.code != c) continue;
             float x0 = float(pen + g.xoff), x1 = x0 + g.w;
             float y0 = g.yoff, y1 = y0 + float(g.h);
@@ -108,11 +102,11 @@ void drawText(Engine& e, float x, float y, float z, float sx, float sy, const ch
             glVertex2f(x0, y1);
             pen += g.advance;
             e.triangleCount += 2;
-            if (e.kerningCount > 0 && p[1]) {
+            if (t.kerningCount > 0 && p[1]) {
                 int next = static_cast<signed char>(p[1]);
-                for (int32_t k = 0; k < e.kerningCount; ++k) {
-                    if (e.kerning[k].first == c && e.kerning[k].second == next) {
-                        pen += e.kerning[k].amount;
+                for (int32_t k = 0; k < t.kerningCount; ++k) {
+                    if (t.kerning[k].first == c && t.kerning[k].second == next) {
+                        pen += t.kerning[k].amount;
                         break;
                     }
                 }

@@ -12,10 +12,10 @@ uint32_t u32(const uint8_t* p) {
 
 void readGlyphs(const uint8_t* p, size_t payload, FontTables& out) {
     size_t n = payload / kGlyphRecordSize;
-    out.glyphs.reset(n ? new (std::nothrow) Engine::Glyph[n] : nullptr);
+    out.glyphs.reset(n ? new (std::nothrow) Glyph[n] : nullptr);
     out.glyphCount = out.glyphs ? static_cast<int32_t>(n) : 0;
     for (int32_t i = 0; i < out.glyphCount; ++i, p += kGlyphRecordSize) {
-        Engine::Glyph& g = out.glyphs[i];
+        Glyph& g = out.glyphs[i];
         g.code = u16(p);
         g.x = u16(p + 2);
         g.y = u16(p + 4);
@@ -29,10 +29,10 @@ void readGlyphs(const uint8_t* p, size_t payload, FontTables& out) {
 
 void readKerning(const uint8_t* p, size_t payload, FontTables& out) {
     size_t n = payload / kKerningRecordSize;
-    out.kerning.reset(n ? new (std::nothrow) Engine::Kerning[n] : nullptr);
+    out.kerning.reset(n ? new (std::nothrow) Kerning[n] : nullptr);
     out.kerningCount = out.kerning ? static_cast<int32_t>(n) : 0;
     for (int32_t i = 0; i < out.kerningCount; ++i, p += kKerningRecordSize) {
-        Engine::Kerning& k = out.kerning[i];
+        Kerning& k = out.kerning[i];
         k.first = u16(p);
         k.second = u16(p + 2);
         k.amount = s16(p + 4);

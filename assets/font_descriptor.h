@@ -8,16 +8,25 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/engine.h"
 
 constexpr size_t kFontHeaderSize = 4;
 constexpr size_t kGlyphRecordSize = 18;
 constexpr size_t kKerningRecordSize = 6;
 
+struct Glyph {
+    uint16_t code, x, y, w, h;
+    int16_t xoff, yoff, advance;
+};
+struct Kerning {
+    uint16_t first, second;
+    int16_t amount;
+};
+
+// The font's tables, owned by the engine record while a font is loaded.
 struct FontTables {
-    std::unique_ptr<Engine::Glyph[]> glyphs;
+    std::unique_ptr<Glyph[]> glyphs;
     int32_t glyphCount = 0;
-    std::unique_ptr<Engine::Kerning[]> kerning;
+    std::unique_ptr<Kerning[]> kerning;
     int32_t kerningCount = 0;
 };
 

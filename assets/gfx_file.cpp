@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "assets/mesh_local.h"
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
-#include "scene/object.h"
 
 namespace {
 
@@ -183,7 +182,7 @@ struct Out {
 
 }  // namespace
 
-std::vector<uint8_t> encodeGfx(const cObject& obj, const TextureSlot* textures) {
+std::vector<uint8_t> encodeGfx(const MeshSet& obj, const TextureSlot* textures) {
     std::vector<uint8_t> bytes;
     Out out{bytes};
     out.text(kBanner, sizeof kBanner - 1);
@@ -226,9 +225,9 @@ std::vector<uint8_t> encodeGfx(const cObject& obj, const TextureSlot* textures) 
     return bytes;
 }
 
-std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj) { return encodeGfx(obj, e.textures.data()); }
+std::vector<uint8_t> gfxBytes(const Engine& e, const MeshSet& obj) { return encodeGfx(obj, e.textures.data()); }
 
-bool writeGfxFile(const Engine& e, const cObject& obj, std::string& path) {
+bool writeGfxFile(const Engine& e, const MeshSet& obj, std::string& path) {
     if (path.size() < 3) return false;
     path.replace(path.size() - 3, 3, "gfx");
     std::vector<uint8_t> bytes = encodeGfx(obj, e.textures.data());

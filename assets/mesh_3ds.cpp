@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/mesh_local.h"
-#include "scene/object.h"
+#include "assets/mesh_readers.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Helpers the mesh readers share: file reading and building object meshes from
 // parsed blocks.
 #include "assets/mesh_local.h"
+#include "assets/mesh_readers.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "scene/object.h"
 
 namespace {
 // Larger mesh files are read as if truncated there (a device or a runaway file must
@@ -121,7 +121,7 @@ void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes) {
         buildMesh(block, ids.data(), static_cast<int32_t>(ids.size()), faces, meshes);
 }
 
-void adoptMeshes(cObject& obj, std::vector<cMesh>& meshes) {
+void adoptMeshes(MeshSet& obj, std::vector<cMesh>& meshes) {
     obj.meshCount = static_cast<int32_t>(meshes.size());
     obj.meshes = meshes.empty() ? nullptr : std::make_unique<cMesh[]>(meshes.size());
     for (size_t i = 0; i < meshes.size(); ++i) obj.meshes[i] = std::move(meshes[i]);

@@ -1,38 +1,64 @@
 // Mesh files: the 3D Studio and Wavefront readers and the engine's own gfx file.
-// Each reader fills an object's meshes and material groups. Every count, length and
-// offset is checked against the bytes really present; bad input gives a clean failure
-// (the object keeps what was read safely, or no meshes), never a read past a buffer.
-// The *Buffer forms parse bytes in memory: with no GL context they skip textures,
-// which is how the unit tests and fuzzers drive them.
+// The readers parse bytes in memory into mesh data, with no GL and no scene: every
+// count, length and offset is checked against the bytes really present, and bad
+// input gives a clean failure, never a read past a buffer. The scene builds its
+// objects from what they hand back (scene/object_load.cpp); the fuzzers drive them
+// on their own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "assets/mesh.h"
+#include "core/texture_slot.h"
+
 struct Engine;
-struct cObject;
 
-// 3DS. False only when the data does not start with the main chunk (0x4D4D); the
-// file is closed by the reader. Ends with computeNormals.
-bool load3dsFile(Engine& e, cObject& obj, FILE* file);
-bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size);
+// Texture names found in a file, applied once the whole file has parsed.
+struct TextureRequest {
+    int mesh = 0;
+    int group = 0;
+    std::string name;   // base name, extension already removed
+};
 
-// OBJ. False only when the file cannot be opened. Ends with computeNormals.
-bool loadObjFile(Engine& e, cObject& obj, const std::string& path);
-bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size);
+// Reads the rest of an open file into memory (at most 1 GiB); false on a read error,
+// with the bytes read before it kept.
+bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes);
 
-// gfx. On false (missing, reserved byte set, truncated or inconsistent) the object
-// is not changed, so the loader can fall back to the 3DS and OBJ files. A version-1 file gets normals computed and is rewritten
-// as version 2 by readGfxFile, with a warning on the debug output.
-bool readGfxFile(Engine& e, cObject& obj, const std::string& path);
-// version receives the file's version byte when the data parsed.
-bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version = nullptr);
+// The parsers. They build meshes only: textures and normals are the loader's
+// (scene/object_load.cpp), so they run without GL and the fuzzers link them alone.
 
-// Writes the object's meshes as a version-2 file. The last three characters of the
-// path become "gfx" first (so "box.3ds" writes "box.gfx").
-bool writeGfxFile(const Engine& e, const cObject& obj, std::string& path);
+// The 3DS chunk walk and conversion; false when the data does not start with the
+// main chunk.
+bool parse3ds(const uint8_t* data, size_t size, std::vector<cMesh>& meshes,
+              std::vector<TextureRequest>& textures);
+
+// OBJ lines into meshes (one per block, or more for blocks above 65,536 vertices).
+void parseObj(const char* text, size_t size, std::vector<cMesh>& meshes);
+
+// A gfx file as parsed: its meshes, the base texture names of its groups and the
+// groups that carry lightmap coordinates.
+struct GfxContent {
+    std::vector<cMesh> meshes;
+    std::vector<TextureRequest> bases;
+    std::vector<std::pair<int, int>> lightmapped;   // mesh, group
+    int version = 0;
+};
+// False for a truncated or inconsistent file or a reserved byte other than 0.
+bool parseGfx(const uint8_t* data, size_t size, GfxContent& out);
+// The version-2 bytes of the meshes; base texture names are looked up in
+// textures (none when it is null).
+std::vector<uint8_t> encodeGfx(const MeshSet& set, const TextureSlot* textures);
+
+// Replaces the set's meshes with the list.
+void adoptMeshes(MeshSet& set, std::vector<cMesh>& meshes);
+
+// Writes the meshes as a version-2 file. The last three characters of the path
+// become "gfx" first (so "box.3ds" writes "box.gfx").
+bool writeGfxFile(const Engine& e, const MeshSet& set, std::string& path);
 // The bytes writeGfxFile writes.
-std::vector<uint8_t> gfxBytes(const Engine& e, const cObject& obj);
+std::vector<uint8_t> gfxBytes(const Engine& e, const MeshSet& set);

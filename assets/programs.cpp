@@ -7,11 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
-#include "app/gl_entry.h"
+#include "core/engine.h"
+#include "core/gl_entry.h"
 #include "platform/platform.h"
-#include "scene/object.h"
-#include "script/dispatcher.h"
 
 // Texture coordinate 1 is shifted toward the light by the bump level in local[0].w.
 const char* const kEmbossProgramText =
@@ -235,16 +233,4 @@ void bindProgramWithParameter(Engine& e, bool vertex, int program, float x, floa
     glEnable(target);
     ext.glBindProgramARB(target, GLuint(program));
     ext.glProgramLocalParameter4fARB(target, 0, x, y, z, w);
-}
-
-void assignObjectProgram(Engine& e, cObject& obj, const char* name, int program) {
-    if (containsWord(name, "glsl")) {
-        obj.glslProgram = program < -1 ? -1 : program;
-        return;
-    }
-    if (!e.arbPrograms || program <= -1) return;
-    if (containsWord(name, "fprog"))
-        obj.fragmentProgram = program;
-    else
-        obj.vertexProgram = program;
 }

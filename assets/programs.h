@@ -4,7 +4,6 @@
 #pragma once
 
 struct Engine;
-struct cObject;
 
 void createBuiltinPrograms(Engine& e);
 // "<name>.vp", else "<name>.fp"; the target follows the text's header.
@@ -13,9 +12,6 @@ int loadArbProgram(Engine& e, const char* name);
 int loadGlslProgram(Engine& e, const char* name);
 void setProgramParameter(Engine& e, bool vertex, int program, float x, float y, float z, float w);
 void bindProgramWithParameter(Engine& e, bool vertex, int program, float x, float y, float z, float w);
-// The "shader"/"vprog"/"fprog"/"glsl" assignment of a program to an object, shared by
-// the object command and the scene command of the same names.
-void assignObjectProgram(Engine& e, cObject& obj, const char* name, int program);
 
 // The built-in program texts (kept visible for tests).
 extern const char* const kEmbossProgramText;

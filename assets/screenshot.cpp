@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 int saveScreenshot(Engine& e) {
     // Reading the front buffer after a swap gives black on some drivers (Mesa under

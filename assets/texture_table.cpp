@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "platform/platform.h"
-#include "scene/object.h"
+#include "assets/mesh.h"
 
 namespace {
 
@@ -323,23 +323,20 @@ int16_t loadEmbossPair(Engine& e, const char* name) {
     return static_cast<int16_t>(s);
 }
 
-void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName) {
-    if (!obj.meshes || mesh < 0 || mesh >= obj.meshCount) return;
-    cMesh& m = obj.meshes[mesh];
-    if (!m.materials || material < 0 || material >= m.materialCount) return;
-    cMaterial& mat = m.materials[material];
+int loadMaterialMaps(Engine& e, cMaterial& mat, const char* baseName) {
     mat.texture.fill(0);
     mat.transparent = false;
-    if (!baseName || !*baseName || !isConfinedName(baseName)) return;
+    if (!baseName || !*baseName || !isConfinedName(baseName)) return 0;
 
     std::string base(baseName);
     auto companion = [&](const char* suffix) { return base + suffix; };
 
+    int found = 0;
     int16_t id = loadTexture(e, baseName, GL_REPEAT);
     mat.texture[kTexBase] = id;
     if (id != 0 && e.textures[id].components == 4) {
         mat.transparent = true;
-        obj.hasTransparency = true;
+        found |= kMapsTransparent;
     }
     if (e.lightmapEnable) mat.texture[kTexLightmap] = loadTexture(e, companion("_LITE").c_str(), GL_REPEAT);
     if (e.envMapEnable) mat.texture[kTexEnvironment] = loadTexture(e, companion("_ENV").c_str(), GL_REPEAT);
@@ -350,13 +347,14 @@ void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const
             mat.texture[kTexSpecular] = normal;
         }
         mat.texture[kTexNormal] = normal;
-        if (normal != 0) obj.bump = true;
+        if (normal != 0) found |= kMapsNormal;
     }
     if (e.embossEnable && mat.texture[kTexNormal] == 0) {
         int16_t emboss = loadEmbossPair(e, companion("_BUMP").c_str());
         mat.texture[kTexEmboss] = emboss;
         if (emboss != 0) mat.texture[kTexInverseEmboss] = static_cast<int16_t>(emboss + 1);
     }
+    return found;
 }
 
 void swapTextureNames(Engine& e, int a, int b) {

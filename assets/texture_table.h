@@ -9,19 +9,10 @@
 #include <memory>
 #include <string>
 
-constexpr int kTextureSlots = 255;
-
-struct TextureSlot {
-    uint32_t glName = 0;       // OpenGL texture object; 0 = none
-    char name[255] = {};       // lookup name, without folder or extension
-    uint8_t components = 0;    // bytes per uploaded pixel: 1, 3 or 4
-    uint8_t inUse = 0;
-    int16_t height = 0;
-    int16_t width = 0;
-};
+#include "core/texture_slot.h"
 
 struct Engine;
-struct cObject;
+struct cMaterial;
 
 // Asset kinds found by detectAssetKind for the script's "load".
 enum AssetKind : int {
@@ -66,8 +57,10 @@ bool rebuildRenderTexture(Engine& e, int& slot, bool cube);
 int16_t loadEmbossPair(Engine& e, const char* name);
 // Fills the texture slots of one material from its map's base name and the
 // companions base_LITE, _ENV, _NORMAL, _SPECULAR, _BUMP. A base name that would
-// leave the data folder (see isConfinedName) loads nothing.
-void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName);
+// leave the data folder (see isConfinedName) loads nothing. Returns what the owner
+// must know: kMapsTransparent (the base has alpha), kMapsNormal (a normal map is on).
+enum MaterialMaps : int { kMapsTransparent = 1, kMapsNormal = 2 };
+int loadMaterialMaps(Engine& e, cMaterial& mat, const char* baseName);
 // "swaptex": exchanges lookup names and component counts of two occupied slots.
 void swapTextureNames(Engine& e, int a, int b);
 // Marks a slot occupied by a texture object of that size and lookup name.

@@ -12,7 +12,7 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "script/command_queue.h"
-#include "script/script_runner.h"
+#include "app/script_runner.h"
 
 namespace {
 

@@ -32,7 +32,6 @@ void writeTexture(const std::string& path) {
 
 void addObject(Engine& e, int slot, const bench::Placed& p, int16_t texture) {
     auto o = std::make_unique<cObject>();
-    o->engine = &e;
     o->active = true;
     o->primitive = GL_TRIANGLES;
     o->meshCount = int32_t(p.meshes.size());
@@ -60,8 +59,8 @@ void addObject(Engine& e, int slot, const bench::Placed& p, int16_t texture) {
     o->rotation = {p.rot[0], p.rot[1], 0};
     computeBounds(*o);
     updateMatrix(*o);
-    e.objects.slot[slot] = std::move(o);
-    e.counts[kObjectCount] = e.objects.highWater();
+    e.objects.slot[slot] = adopt(std::move(o));
+    e.objects.count = e.objects.highWater();
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < int(scenes.size()); ++k) {
         if (only >= 0 && k != only) continue;
         const bench::Scene& s = scenes[k];
-        for (int i = 0; i < e.counts[kObjectCount]; ++i) deleteObject(e, i);
+        for (int i = 0; i < e.objects.count; ++i) deleteObject(e, i);
         for (size_t i = 0; i < s.objects.size(); ++i) addObject(e, int(i), s.objects[i], texture);
         auto frame = [&] {
             e.lastFrameTick = 0;

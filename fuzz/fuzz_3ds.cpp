@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/mesh_local.h"
+#include "assets/mesh_readers.h"
 #include "fuzz/mesh_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,6 +17,8 @@ struct WindowRequest {
     int colorBits = 24, alphaBits = 8, depthBits = 16, stencilBits = 8;
     int samples = 2;        // 0 = no multisampling
     bool visible = true;    // tests may open hidden windows
+    // Where the window system's complaints go (one line each); null drops them.
+    void (*report)(const char* text) = nullptr;
 };
 
 struct WindowResult {

@@ -1,7 +1,6 @@
 // Window, context and message queue on GLFW (X11/GLX).
 #include "platform/platform.h"
 
-#include "app/diagnostics.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -9,6 +8,7 @@
 #include <GL/glx.h>
 
 #include <csignal>
+#include <cstdio>
 #include <deque>
 
 namespace platform {
@@ -83,7 +83,17 @@ void onScroll(GLFWwindow*, double, double dy) {
     push(m);
 }
 
-void onError(int code, const char* text) { debugPrint("window system error %d: %s", code, text); }
+void (*reportTo)(const char*) = nullptr;
+
+void report(const char* text) {
+    if (reportTo) reportTo(text);
+}
+
+void onError(int code, const char* text) {
+    char line[512];
+    snprintf(line, sizeof line, "window system error %d: %s", code, text);
+    report(line);
+}
 
 GLFWwindow* tryOpen(const WindowRequest& request, int samples) {
     glfwDefaultWindowHints();
@@ -107,6 +117,7 @@ GLFWwindow* tryOpen(const WindowRequest& request, int samples) {
 WindowResult openWindow(const WindowRequest& request) {
     WindowResult result;
     if (window) return result;
+    reportTo = request.report;
     glfwSetErrorCallback(onError);
     if (!glfwReady) {
         if (!glfwInit()) return result;
@@ -115,7 +126,7 @@ WindowResult openWindow(const WindowRequest& request) {
     window = tryOpen(request, request.samples);
     result.multisample = request.samples > 0;
     if (!window && request.samples > 0) {
-        debugPrint("multisample: requested format refused, retrying without samples");
+        report("multisample: requested format refused, retrying without samples");
         window = tryOpen(request, 0);
         result.multisample = false;
     }

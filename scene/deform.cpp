@@ -1,23 +1,22 @@
 #include "scene/deform.h"
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "script/command.h"
 
 int newDeformer(Engine& e, int object) {
     int slot = e.deformers.firstFree();
     if (slot < 0) return -1;
     auto d = std::make_unique<cDeform>();
-    d->engine = &e;
     d->object = static_cast<int16_t>(object);
     d->nextDue = e.frameTick;
-    e.deformers.fill(slot, std::move(d), e.counts[kDeformCount]);
+    e.deformers.fill(slot, std::move(d));
     return slot;
 }
 
 void deleteDeformer(Engine& e, int slot) {
     if (!e.deformers.at(slot)) return;
-    e.deformers.empty(slot, e.counts[kDeformCount]);
+    e.deformers.empty(slot);
 }
 
 CommandResult deformCommand(Engine&, cDeform& d, const CommandRecord& r) {
@@ -87,4 +86,9 @@ void stepDeformer(Engine& e, cDeform& d) {
         updateMatrix(*o);
         o->dirty = true;
     }
+}
+
+void stepDeformers(Engine& e) {
+    for (int i = 0; i < e.deformers.count; ++i)
+        if (cDeform* d = e.deformers.at(i)) stepDeformer(e, *d);
 }

@@ -5,13 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "script/command_queue.h"
+#include "script/command.h"
 
 struct Engine;
 
 struct cDeform {
     bool active = false;
-    Engine* engine = nullptr;
     int16_t object = -1;
     int16_t interval = 10;                       // milliseconds between steps
     int32_t nextDue = 0;
@@ -30,3 +29,5 @@ int newDeformer(Engine& e, int object);
 void deleteDeformer(Engine& e, int slot);
 CommandResult deformCommand(Engine& e, cDeform& d, const CommandRecord& rec);
 void stepDeformer(Engine& e, cDeform& d);
+// Every deformer, once per frame.
+void stepDeformers(Engine& e);

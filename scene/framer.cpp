@@ -5,20 +5,19 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/engine.h"
-#include "app/gl_context.h"
+#include "core/engine.h"
+#include "scene/camera.h"
 #include "assets/font.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "script/command.h"
 
 int newFramer(Engine& e, int target) {
     int slot = e.framers.firstFree();
     if (slot < 0) return -1;
     auto f = std::make_unique<cFramer>();
-    f->engine = &e;
     f->target = target;
     f->nextDue = e.frameTick;
-    e.framers.fill(slot, std::move(f), e.counts[kFramerCount]);
+    e.framers.fill(slot, std::move(f));
     return slot;
 }
 
@@ -26,7 +25,7 @@ void deleteFramer(Engine& e, int slot) {
     cFramer* f = e.framers.at(slot);
     if (!f) return;
     f->active = false;
-    e.framers.empty(slot, e.counts[kFramerCount]);
+    e.framers.empty(slot);
 }
 
 void appendKey(cFramer& f, int step, const Pose3& position, const Pose3& rotation) {
@@ -142,7 +141,7 @@ CommandResult framerCommand(Engine&, cFramer& f, const CommandRecord& r) {
 }
 
 void updateFramers(Engine& e) {
-    for (int i = 0; i < e.counts[kFramerCount]; ++i) {
+    for (int i = 0; i < e.framers.count; ++i) {
         cFramer* f = e.framers.at(i);
         if (!f) continue;
         Pose3 p{}, r{};
@@ -161,20 +160,23 @@ void updateFramers(Engine& e) {
 }
 
 void drawFramerPaths(Engine& e) {
+    if (e.geometryMode != 4) return;
+    GlStateCache& gl = e.gl;
     char label[48];
-    for (int i = 0; i < e.counts[kFramerCount]; ++i) {
+    for (int i = 0; i < e.framers.count; ++i) {
         const cFramer* f = e.framers.at(i);
         if (!f) continue;
         bool camera = f->target < 0;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_TEXTURE_2D);
+        setSwitch(gl, kGlDepthTest, true);
+        setSwitch(gl, kGlBlend, true);
+        setSwitch(gl, kGlCullFace, false);
+        setActiveTexture(gl, 0);
+        setUnitSwitch(gl, kGlTexture2D, false);
         glColor4f(camera ? 1.0f : 0.0f, 1.0f, 0.0f, 1.0f);
         glBegin(GL_LINE_STRIP);
         for (const FramerKey& k : f->keys) glVertex3f(k.position[0], k.position[1], -k.position[2]);
         glEnd();
-        glEnable(GL_TEXTURE_2D);
+        setUnitSwitch(gl, kGlTexture2D, true);
         for (size_t k = 0; k < f->keys.size(); ++k) {
             if (camera)
                 snprintf(label, sizeof label, "cam pos %d", int(k));
@@ -183,7 +185,7 @@ void drawFramerPaths(Engine& e) {
             const Pose3& p = f->keys[k].position;
             drawText(e, p[0], p[1], -p[2], 0.2f, 0.2f, label, 1, 1, 1, 1);
         }
-        glDisable(GL_BLEND);
-        glEnable(GL_CULL_FACE);
+        setSwitch(gl, kGlBlend, false);
+        setSwitch(gl, kGlCullFace, true);
     }
 }

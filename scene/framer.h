@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/command_queue.h"
+#include "script/command.h"
 
 struct Engine;
 
@@ -25,7 +25,6 @@ struct cFramer {
     bool loop = false;
     int32_t interval = 10;     // milliseconds per frame step
     int32_t target = -1;       // object slot; negative = the camera
-    Engine* engine = nullptr;
     int32_t nextDue = 0;
     std::vector<FramerKey> keys;
     bool freeAngle = false;    // only positions are animated
@@ -46,5 +45,5 @@ void prepareFramer(cFramer& f);
 bool stepFramer(cFramer& f, int32_t frameTick, Pose3& position, Pose3& rotation);
 // Steps every animator and applies new poses to the camera or the objects.
 void updateFramers(Engine& e);
-// Geometry view 4: every animator's key path with labels.
+// Geometry view 4 (nothing in the other views): every animator's key path with labels.
 void drawFramerPaths(Engine& e);

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
+#include "core/engine.h"
 
 void extractFrustum(Engine& e) {
     double proj[16], mv[16], clip[16];

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "script/command_queue.h"
+#include "script/command.h"
 
 struct Engine;
 
@@ -14,7 +14,6 @@ struct cLight {
     bool active = false;
     int32_t object = -1;                    // followed object slot, -1 = free light
     std::array<float, 4> diffuse{1, 1, 1, 1};
-    Engine* engine = nullptr;
     std::array<float, 4> ambient{1, 1, 1, 1};
     std::array<float, 4> specular{1, 1, 1, 1};
     uint32_t glLight = 0;

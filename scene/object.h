@@ -5,60 +5,23 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
+#include <cstdio>
 #include <memory>
+#include <string>
+
+#include "assets/mesh.h"
 
 struct Engine;
 
-using Vec3 = std::array<float, 3>;
-using Corners = std::array<Vec3, 8>;   // order: see computeBounds
-
-// Texture slots of a material group, in record order.
-enum MaterialTexture : int {
-    kTexBase, kTexEmboss, kTexInverseEmboss, kTexNormal, kTexSpecular, kTexEnvironment,
-    kTexLightmap, kMaterialTextures
-};
-
-struct cMaterial {
-    std::unique_ptr<uint16_t[]> indices;        // 3 per face
-    std::unique_ptr<float[]> faceNormals;       // 3 per face
-    int32_t faceCount = 0;
-    std::array<float, 4> ambient{0.2f, 0.2f, 0.2f, 1.0f};
-    std::array<float, 4> diffuse{0.8f, 0.8f, 0.8f, 1.0f};   // alpha = opacity
-    std::array<float, 4> specular{0, 0, 0, 1};
-    float shininess = 0.0f;
-    std::array<int16_t, kMaterialTextures> texture{};
-    bool transparent = false;
-    std::unique_ptr<int32_t[]> lightmapCoords;  // 4 per face corner; null: use texture coordinates
-    std::unique_ptr<float[]> tangents;          // 3 vectors per face
-    std::unique_ptr<float[]> binormals;         // 3 vectors per face
-};
-
-struct cMesh {
-    std::unique_ptr<float[]> vertices;          // 3 per vertex
-    std::unique_ptr<float[]> texCoords;         // 2 per coordinate
-    std::unique_ptr<cMaterial[]> materials;
-    std::unique_ptr<float[]> normals;           // 3 per vertex
-    int32_t vertexCount = 0;
-    int32_t texCoordCount = 0;
-    int32_t materialCount = 0;
-    Corners localCorners{};
-    Corners worldCorners{};
-    int16_t visible = 0;
-    int32_t blendMode = 0;                      // tmode
-    char name[8] = {};                          // 7 significant characters
-};
-
-struct cObject {
+// The meshes come first (MeshSet): mesh data from a reader becomes an object as it is.
+struct cObject : MeshSet {
     Vec3 scale{1, 1, 1};
     Vec3 position{};
     Vec3 rotation{};
     std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::array<float, 4> colour{0.75f, 0.75f, 0.75f, 1.0f};
-    int32_t meshCount = 0;
-    std::unique_ptr<cMesh[]> meshes;
     int32_t primitive = 4;                      // GL_TRIANGLES or GL_LINES
     bool active = false;
-    Engine* engine = nullptr;
     bool matrixScale = false;
     int32_t vertexProgram = -1;
     int32_t fragmentProgram = -1;
@@ -97,3 +60,27 @@ void computeNormals(cObject& obj);
 void computeTangents(cObject& obj);
 void scaleVertices(cObject& obj, float sx, float sy, float sz);
 void setCull(cObject& obj, int value);
+// The scene `draw` switch and the draw-mode key: GL_TRIANGLES or GL_LINES for new
+// objects and every existing one.
+void setDefaultPrimitive(Engine& e, int primitive);
+
+// ---- building objects from mesh files (scene/object_load.cpp) ----
+// Each reader's mesh data replaces the object's meshes; the textures the file names
+// are loaded (with a GL context) and the normals computed. The *Buffer forms parse
+// bytes in memory.
+
+// 3DS. False only when the data does not start with the main chunk (0x4D4D); the
+// file is closed here.
+bool load3dsFile(Engine& e, cObject& obj, FILE* file);
+bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size);
+// OBJ. False only when the file cannot be opened.
+bool loadObjFile(Engine& e, cObject& obj, const std::string& path);
+bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size);
+// gfx. On false (missing, reserved byte set, truncated or inconsistent) the object
+// is not changed, so the loader can fall back to the 3DS and OBJ files. A version-1
+// file gets normals computed and is rewritten as version 2, with a warning.
+bool readGfxFile(Engine& e, cObject& obj, const std::string& path);
+// version receives the file's version byte when the data parsed.
+bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version = nullptr);
+// The textures of one material group from its map's base name and companions.
+void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName);

@@ -2,10 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "assets/programs.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "script/command.h"
 
 namespace {
 
@@ -239,4 +239,16 @@ CommandResult objectCommand(Engine& e, cObject& obj, const CommandRecord& rec) {
     ObjectTarget target{e, obj};
     kObjectRows[i].run(target, rec);
     return {true, 0};
+}
+
+void assignObjectProgram(Engine& e, cObject& obj, const char* name, int program) {
+    if (containsWord(name, "glsl")) {
+        obj.glslProgram = program < -1 ? -1 : program;
+        return;
+    }
+    if (!e.arbPrograms || program <= -1) return;
+    if (containsWord(name, "fprog"))
+        obj.fragmentProgram = program;
+    else
+        obj.vertexProgram = program;
 }

@@ -2,7 +2,7 @@
 // substring in a fixed word order.
 #pragma once
 
-#include "script/command_queue.h"
+#include "script/command.h"
 
 struct Engine;
 struct cObject;
@@ -10,3 +10,7 @@ struct cObject;
 // The dispatcher has already found the object in slot a0. Every command yields 0;
 // a name containing none of the words is not recognised.
 CommandResult objectCommand(Engine& e, cObject& obj, const CommandRecord& rec);
+
+// The "shader"/"vprog"/"fprog"/"glsl" assignment of a program to an object, shared by
+// the object command and the scene command of the same names.
+void assignObjectProgram(Engine& e, cObject& obj, const char* name, int program);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "scene/object.h"
 
 namespace {
@@ -147,7 +147,8 @@ void computeNormals(cObject& obj) {
 }
 
 void computeTangents(cObject& obj) {
-    if (!obj.engine || !obj.engine->normalMapEnable || !obj.bump) return;
+    // Only objects with a normal map carry the flag (set only while normal maps are on).
+    if (!obj.bump) return;
     const bool cw = obj.frontFace == GL_CW;
     for (int i = 0; i < obj.meshCount; ++i) {
         cMesh& m = obj.meshes[i];

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/engine.h"
-#include "app/gl_entry.h"
 #include "assets/font.h"
 #include "assets/programs.h"
+#include "core/engine.h"
+#include "core/gl_entry.h"
 #include "scene/light.h"
 #include "scene/object.h"
 
@@ -18,6 +18,8 @@ namespace {
 using Planes = std::array<std::array<float, 4>, 6>;
 
 constexpr float kLabelSize = 0.01f;
+// The constant the specular bump pass subtracts from the highlight term.
+const GLfloat kSpecularTint[4] = {0.75f, 0.75f, 0.75f, 1.0f};
 
 GLuint textureName(const Engine& e, int id) {
     return id > 0 && id < kTextureSlots ? e.textures[id].glName : 0;
@@ -29,7 +31,7 @@ bool textureLoaded(const Engine& e, int id) {
 
 // Lighting is on while the light table has ever held a light (its count).
 bool lightingOn(const Engine& e) {
-    return e.counts[kLightCount] != 0;
+    return e.lights.count != 0;
 }
 
 bool firstLightActive(const Engine& e) {
@@ -74,8 +76,8 @@ void blendFunctionOf(int mode, GLenum& src, GLenum& dst) {
     dst = f.dst;
 }
 
-void standardBlend() {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+void standardBlend(GlStateCache& gl) {
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // The first light's position relative to the object, in the object's unrotated
@@ -89,15 +91,14 @@ std::array<float, 3> lightInObjectSpace(const Engine& e, const cObject& o) {
             m[8] * dx + m[9] * dy + m[10] * dz};
 }
 
-void applyCulling(const cObject& o) {
+void applyCulling(GlStateCache& gl, const cObject& o) {
     if (o.frontFace == 2) {
-        glDisable(GL_CULL_FACE);
+        setSwitch(gl, kGlCullFace, false);
         return;
     }
-    glFrontFace(static_cast<GLenum>(o.frontFace));
-    glEnable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    glCullFace(GL_BACK);
+    setFrontFace(gl, static_cast<GLenum>(o.frontFace));
+    setSwitch(gl, kGlCullFace, true);
+    setCullFace(gl, GL_BACK);
 }
 
 // Arrays glDrawElements reads: readers keep texture coordinates at least as many
@@ -188,36 +189,36 @@ void submitBumpTriangles(const cMesh& m, const cMaterial& g) {
 // Dot-product bump: the normal map dotted with the light vector the vertex program
 // puts in the primary colour, times the base texture on unit 1. The specular
 // variant adds the half-vector term over it.
-void drawBumpPass(Engine& e, const cObject& o, const cMesh& m, const cMaterial& g, bool specular) {
+void drawBumpPass(Engine& e, const cMesh& m, const cMaterial& g, bool specular) {
     const int program = specular ? e.dot3SpecularProgram : e.dot3Program;
     if (!bumpPassReady(e, g, program)) return;
     if (specular) glPushAttrib(GL_ALL_ATTRIB_BITS);
 
-    ext.glActiveTextureARB(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
+    setActiveTexture(e.gl, 0);
+    setUnitSwitch(e.gl, kGlTexture2D, true);
     glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexNormal]));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    setTexEnvMode(e.gl, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
 
-    ext.glActiveTextureARB(GL_TEXTURE1);
+    setActiveTexture(e.gl, 1);
     if (g.texture[kTexBase] != 0) {
         glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexBase]));
-        glEnable(GL_TEXTURE_2D);
+        setUnitSwitch(e.gl, kGlTexture2D, true);
     } else {
-        glDisable(GL_TEXTURE_2D);
+        setUnitSwitch(e.gl, kGlTexture2D, false);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    setTexEnvMode(e.gl, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
     if (specular) {
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, o.colour.data());
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, kSpecularTint);
         glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
     } else {
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
@@ -225,8 +226,8 @@ void drawBumpPass(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
     }
     bindProgramWithParameter(e, true, program, 0, 0, 0, 0);
     if (specular) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
+        setSwitch(e.gl, kGlBlend, true);
+        setBlendFunc(e.gl, GL_ONE, GL_ONE);
     }
     glColor4fv(g.diffuse.data());
     submitBumpTriangles(m, g);
@@ -237,14 +238,18 @@ void drawBumpPass(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
         static const GLfloat kNoColour[4] = {0, 0, 0, 0};
         glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, kNoColour);
-        standardBlend();
-        glDisable(GL_BLEND);
+        standardBlend(e.gl);
+        setSwitch(e.gl, kGlBlend, false);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glDisable(GL_TEXTURE_2D);
-    ext.glActiveTextureARB(GL_TEXTURE0);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    if (specular) glPopAttrib();
+    setTexEnvMode(e.gl, GL_MODULATE);
+    setUnitSwitch(e.gl, kGlTexture2D, false);
+    setActiveTexture(e.gl, 0);
+    setTexEnvMode(e.gl, GL_MODULATE);
+    if (specular) {
+        glPopAttrib();
+        // The pop restored states behind the cache's back.
+        resyncGlState(e.gl);
+    }
 }
 
 bool embossPassReady(const Engine& e) {
@@ -257,15 +262,15 @@ bool embossPassReady(const Engine& e) {
 void drawEmbossPass(Engine& e, const cObject& o, const cMesh& m, const cMaterial& g) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glColor4fv(g.diffuse.data());
-    glDisable(GL_BLEND);
-    glDisable(GL_LIGHTING);
-    glDepthFunc(GL_LEQUAL);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    setSwitch(e.gl, kGlBlend, false);
+    setSwitch(e.gl, kGlLighting, false);
+    setDepthFunc(e.gl, GL_LEQUAL);
+    setTexEnvMode(e.gl, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexEmboss]));
-    ext.glActiveTextureARB(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    setActiveTexture(e.gl, 1);
+    setUnitSwitch(e.gl, kGlTexture2D, true);
+    setTexEnvMode(e.gl, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
     glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexInverseEmboss]));
 
@@ -298,18 +303,20 @@ void drawEmbossPass(Engine& e, const cObject& o, const cMesh& m, const cMaterial
         glEnd();
     }
     e.triangleCount += g.faceCount;
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glDisable(GL_TEXTURE_2D);
-    ext.glActiveTextureARB(GL_TEXTURE0);
-    glEnable(GL_LIGHTING);
-    glDepthFunc(GL_LEQUAL);
+    setTexEnvMode(e.gl, GL_MODULATE);
+    setUnitSwitch(e.gl, kGlTexture2D, false);
+    setActiveTexture(e.gl, 0);
+    setSwitch(e.gl, kGlLighting, true);
+    setDepthFunc(e.gl, GL_LEQUAL);
     glPopAttrib();
+    // The pop restored states behind the cache's back.
+    resyncGlState(e.gl);
 }
 
 // A lightmap with its own (projective, integer) coordinates, drawn before the base
 // texture which then multiplies over it.
 void drawLightmapPass(Engine& e, const cMesh& m, const cMaterial& g) {
-    glEnable(GL_TEXTURE_2D);
+    setUnitSwitch(e.gl, kGlTexture2D, true);
     glColor4fv(g.diffuse.data());
     glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexLightmap]));
     const float* p = m.vertices.get();
@@ -334,44 +341,44 @@ void drawMaterial(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
         t[kTexEnvironment] != 0 && e.envMapEnable && multitexture() && textureUnits() >= 3;
     const bool hasBase = t[kTexBase] != 0;
 
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    setTexEnvMode(e.gl, GL_MODULATE);
     if (bump) {
         // The bump path replaces the plain one; without its light it draws nothing.
-        drawBumpPass(e, o, m, g, false);
-        if (t[kTexSpecular] != 0) drawBumpPass(e, o, m, g, true);
+        drawBumpPass(e, m, g, false);
+        if (t[kTexSpecular] != 0) drawBumpPass(e, m, g, true);
         return;
     }
     if (emboss) {
         drawEmbossPass(e, o, m, g);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+        setSwitch(e.gl, kGlBlend, true);
+        setBlendFunc(e.gl, GL_DST_COLOR, GL_SRC_COLOR);
     }
     if (lightmapPass) {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        setClientArray(e.gl, kGlTexCoordArray, false);
         drawLightmapPass(e, m, g);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+        setClientArray(e.gl, kGlTexCoordArray, true);
+        setSwitch(e.gl, kGlBlend, true);
+        setBlendFunc(e.gl, GL_DST_COLOR, GL_SRC_COLOR);
     }
     if (hasBase) {
         glBindTexture(GL_TEXTURE_2D, textureName(e, t[kTexBase]));
-        glEnable(GL_TEXTURE_2D);
+        setUnitSwitch(e.gl, kGlTexture2D, true);
     } else {
-        glDisable(GL_TEXTURE_2D);
+        setUnitSwitch(e.gl, kGlTexture2D, false);
     }
     if (lightmapUnit) {
-        ext.glActiveTextureARB(GL_TEXTURE1);
-        ext.glClientActiveTextureARB(GL_TEXTURE1);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        setActiveTexture(e.gl, 1);
+        setClientTexture(e.gl, 1);
+        setClientArray(e.gl, kGlTexCoordArray, true);
         glTexCoordPointer(2, GL_FLOAT, 0, m.texCoords.get());
         glBindTexture(GL_TEXTURE_2D, textureName(e, t[kTexLightmap]));
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, hasBase && !o.lightmapModulate ? GL_ADD : GL_MODULATE);
+        setUnitSwitch(e.gl, kGlTexture2D, true);
+        setTexEnvMode(e.gl, hasBase && !o.lightmapModulate ? GL_ADD : GL_MODULATE);
     }
     const int cube = o.cubeMap != 0 ? o.cubeMap : e.cubeMapTexture;
     if (environment) {
-        ext.glActiveTextureARB(GL_TEXTURE2);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, hasBase && o.envAdd ? GL_ADD : GL_MODULATE);
+        setActiveTexture(e.gl, 2);
+        setTexEnvMode(e.gl, hasBase && o.envAdd ? GL_ADD : GL_MODULATE);
         if (cube != 0) {
             // Reflections are looked up in world directions: undo the camera rotation.
             glMatrixMode(GL_TEXTURE);
@@ -381,20 +388,20 @@ void drawMaterial(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
             glRotatef(-e.camRot[1], 0, 1, 0);
             glRotatef(-e.camRot[0], 1, 0, 0);
             glMatrixMode(GL_MODELVIEW);
-            glEnable(GL_TEXTURE_CUBE_MAP);
+            setUnitSwitch(e.gl, kGlTextureCube, true);
             glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
             glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
             glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
-            glEnable(GL_TEXTURE_GEN_R);
+            setUnitSwitch(e.gl, kGlTexGenS, true);
+            setUnitSwitch(e.gl, kGlTexGenT, true);
+            setUnitSwitch(e.gl, kGlTexGenR, true);
             glBindTexture(GL_TEXTURE_CUBE_MAP, textureName(e, cube));
         } else {
-            glEnable(GL_TEXTURE_2D);
+            setUnitSwitch(e.gl, kGlTexture2D, true);
             glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
             glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
+            setUnitSwitch(e.gl, kGlTexGenS, true);
+            setUnitSwitch(e.gl, kGlTexGenT, true);
             glBindTexture(GL_TEXTURE_2D, textureName(e, t[kTexEnvironment]));
         }
     }
@@ -404,31 +411,31 @@ void drawMaterial(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
 
     // Undo only the units this group used: the others are as every draw leaves them.
     if (environment) {
-        glDisable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
+        setUnitSwitch(e.gl, kGlTexture2D, false);
+        setTexEnvMode(e.gl, GL_MODULATE);
+        setUnitSwitch(e.gl, kGlTexGenS, false);
+        setUnitSwitch(e.gl, kGlTexGenT, false);
         if (cube != 0) {
-            glDisable(GL_TEXTURE_GEN_R);
-            glDisable(GL_TEXTURE_CUBE_MAP);
+            setUnitSwitch(e.gl, kGlTexGenR, false);
+            setUnitSwitch(e.gl, kGlTextureCube, false);
             glMatrixMode(GL_TEXTURE);
             glPopMatrix();
             glMatrixMode(GL_MODELVIEW);
         }
     }
     if (lightmapUnit) {
-        ext.glActiveTextureARB(GL_TEXTURE1);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glDisable(GL_TEXTURE_2D);
+        setActiveTexture(e.gl, 1);
+        setClientArray(e.gl, kGlTexCoordArray, false);
+        setTexEnvMode(e.gl, GL_MODULATE);
+        setUnitSwitch(e.gl, kGlTexture2D, false);
     }
     if (environment || lightmapUnit) {
-        ext.glActiveTextureARB(GL_TEXTURE0);
-        ext.glClientActiveTextureARB(GL_TEXTURE0);
+        setActiveTexture(e.gl, 0);
+        setClientTexture(e.gl, 0);
     }
-    glEnable(GL_TEXTURE_2D);
-    standardBlend();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    setUnitSwitch(e.gl, kGlTexture2D, true);
+    standardBlend(e.gl);
+    setTexEnvMode(e.gl, GL_MODULATE);
 }
 
 // ---- debug overlays ----
@@ -486,19 +493,19 @@ int drawObject(Engine& e, cObject& o, int pass) {
         return 0;
     }
     if (o.unlit)
-        glDisable(GL_LIGHTING);
+        setSwitch(e.gl, kGlLighting, false);
     else if (lightingOn(e))
-        glEnable(GL_LIGHTING);
-    applyCulling(o);
+        setSwitch(e.gl, kGlLighting, true);
+    applyCulling(e.gl, o);
     if (o.fog && e.fogActive)
-        glEnable(GL_FOG);
+        setSwitch(e.gl, kGlFog, true);
     else
-        glDisable(GL_FOG);
-    glShadeModel(o.smooth ? GL_SMOOTH : GL_FLAT);
-    glDepthMask(o.depthWrite ? GL_TRUE : GL_FALSE);
+        setSwitch(e.gl, kGlFog, false);
+    setShadeModel(e.gl, o.smooth ? GL_SMOOTH : GL_FLAT);
+    setDepthMask(e.gl, o.depthWrite);
     if (o.alphaTest) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+        setSwitch(e.gl, kGlAlphaTest, true);
+        setAlphaFunc(e.gl, GL_GEQUAL, e.alphaRef);
     }
     const bool vertexProgram = o.vertexProgram >= 0 && e.arbPrograms;
     const bool fragmentProgram = o.fragmentProgram >= 0 && e.arbPrograms;
@@ -520,10 +527,10 @@ int drawObject(Engine& e, cObject& o, int pass) {
             if (g.transparent || m.blendMode != 0) {
                 GLenum src, dst;
                 blendFunctionOf(m.blendMode, src, dst);
-                glEnable(GL_BLEND);
-                glBlendFunc(src, dst);
+                setSwitch(e.gl, kGlBlend, true);
+                setBlendFunc(e.gl, src, dst);
             }
-            glEnable(GL_COLOR_MATERIAL);
+            setSwitch(e.gl, kGlColorMaterial, true);
             // Materials only matter to lit objects; unlit ones take the colour alone.
             if (!o.unlit) {
                 glMaterialfv(GL_FRONT, GL_AMBIENT, g.ambient.data());
@@ -533,16 +540,16 @@ int drawObject(Engine& e, cObject& o, int pass) {
             }
             glColor4fv(g.diffuse.data());
             drawMaterial(e, o, m, g);
-            standardBlend();
-            glDisable(GL_BLEND);
+            standardBlend(e.gl);
+            setSwitch(e.gl, kGlBlend, false);
         }
     }
 
     if (glsl) ext.glUseProgram(0);
     if (vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
     if (fragmentProgram) glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glDisable(GL_ALPHA_TEST);
-    glDepthMask(GL_TRUE);
+    setSwitch(e.gl, kGlAlphaTest, false);
+    setDepthMask(e.gl, true);
     glPopMatrix();
     return 1;
 }
@@ -557,16 +564,16 @@ int drawObjectFlat(Engine& e, cObject& o, int mode) {
     }
     // The effect pass must cover what the scene pass drew.
     if (o.matrixScale) glScalef(o.scale[0], o.scale[1], o.scale[2]);
-    applyCulling(o);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_FOG);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glShadeModel(GL_FLAT);
-    glDepthMask(o.depthWrite ? GL_TRUE : GL_FALSE);
+    applyCulling(e.gl, o);
+    setSwitch(e.gl, kGlColorMaterial, false);
+    setSwitch(e.gl, kGlFog, false);
+    setSwitch(e.gl, kGlLighting, false);
+    setSwitch(e.gl, kGlBlend, false);
+    setShadeModel(e.gl, GL_FLAT);
+    setDepthMask(e.gl, o.depthWrite);
     if (o.alphaTest) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+        setSwitch(e.gl, kGlAlphaTest, true);
+        setAlphaFunc(e.gl, GL_GEQUAL, e.alphaRef);
     }
     const int slot = mode == 1   ? kTexEnvironment
                      : mode == 2 ? kTexLightmap
@@ -585,23 +592,23 @@ int drawObjectFlat(Engine& e, cObject& o, int mode) {
             if (g.transparent || m.blendMode != 0) {
                 GLenum src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
                 if (m.blendMode >= 2 && m.blendMode <= 6) blendFunctionOf(m.blendMode, src, dst);
-                glEnable(GL_BLEND);
-                glBlendFunc(src, dst);
+                setSwitch(e.gl, kGlBlend, true);
+                setBlendFunc(e.gl, src, dst);
             } else {
-                glDisable(GL_BLEND);
+                setSwitch(e.gl, kGlBlend, false);
             }
             const int id = g.texture[slot];
             if (id != 0 && textureLoaded(e, id) && !g.lightmapCoords) {
                 glColor4fv(g.diffuse.data());
-                glEnable(GL_TEXTURE_2D);
+                setUnitSwitch(e.gl, kGlTexture2D, true);
                 glBindTexture(GL_TEXTURE_2D, textureName(e, id));
             } else {
-                glDisable(GL_TEXTURE_2D);
+                setUnitSwitch(e.gl, kGlTexture2D, false);
                 glColor4f(0, 0, 0, g.diffuse[3]);
                 // A transparent group keeps its cut-out from the base texture's alpha.
                 if (g.transparent) {
                     glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexBase]));
-                    glEnable(GL_TEXTURE_2D);
+                    setUnitSwitch(e.gl, kGlTexture2D, true);
                 }
             }
             glDrawElements(static_cast<GLenum>(o.primitive), 3 * g.faceCount, GL_UNSIGNED_SHORT,
@@ -609,13 +616,13 @@ int drawObjectFlat(Engine& e, cObject& o, int mode) {
             e.triangleCount += g.faceCount;
         }
     }
-    glDisable(GL_ALPHA_TEST);
-    glDepthMask(GL_TRUE);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_BLEND);
-    standardBlend();
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_COLOR_MATERIAL);
+    setSwitch(e.gl, kGlAlphaTest, false);
+    setDepthMask(e.gl, true);
+    setShadeModel(e.gl, GL_SMOOTH);
+    setSwitch(e.gl, kGlBlend, true);
+    standardBlend(e.gl);
+    setUnitSwitch(e.gl, kGlTexture2D, true);
+    setSwitch(e.gl, kGlColorMaterial, true);
     glPopMatrix();
     return 1;
 }
@@ -625,19 +632,19 @@ void drawObjectOverlay(Engine& e, const cObject& o, int mode) {
     if (mode == 1) {
         for (int i = 0; i < o.meshCount; ++i) {
             const cMesh& m = o.meshes[i];
-            glDisable(GL_TEXTURE_2D);
+            setUnitSwitch(e.gl, kGlTexture2D, false);
             glColor4f(0, 0.5f, 0, 1);
             drawBox(m.worldCorners);
-            glEnable(GL_TEXTURE_2D);
+            setUnitSwitch(e.gl, kGlTexture2D, true);
             snprintf(label, sizeof label, "%d", i);
             drawLabel(e, m.worldCorners[0].data(), label, 0.5f, 0.5f, 0.5f);
         }
-        glDisable(GL_TEXTURE_2D);
+        setUnitSwitch(e.gl, kGlTexture2D, false);
         glColor4f(1, 1, 0, 1);
         drawBox(o.worldCorners);
     } else if (mode == 2 || mode == 3) {
         pushPlacement(e, o);
-        glEnable(GL_TEXTURE_2D);
+        setUnitSwitch(e.gl, kGlTexture2D, true);
         for (int i = 0; i < o.meshCount; ++i) {
             const cMesh& m = o.meshes[i];
             if (!m.visible || !m.vertices) continue;
@@ -663,6 +670,31 @@ void drawObjectOverlay(Engine& e, const cObject& o, int mode) {
         glPopMatrix();
     }
     // Text leaves additive blending behind.
-    standardBlend();
-    glEnable(GL_TEXTURE_2D);
+    standardBlend(e.gl);
+    setUnitSwitch(e.gl, kGlTexture2D, true);
+}
+
+void drawOpaqueObjects(Engine& e) {
+    for (int i = 0; i < e.objects.count; ++i) {
+        cObject* o = e.objects.at(i);
+        if (o && !o->csgOperand) drawObject(e, *o, 0);
+    }
+}
+
+void drawTransparentObjects(Engine& e) {
+    for (int i = 0; i < e.objects.count; ++i) {
+        cObject* o = e.objects.at(i);
+        if (o && o->hasTransparency) drawObject(e, *o, 1);
+    }
+}
+
+void drawObjectOverlays(Engine& e) {
+    if (e.geometryMode < 1 || e.geometryMode > 3) return;
+    for (int i = 0; i < e.objects.count; ++i)
+        if (const cObject* o = e.objects.at(i)) drawObjectOverlay(e, *o, e.geometryMode);
+}
+
+void clearDirtyFlags(Engine& e) {
+    for (int i = 0; i < e.objects.count; ++i)
+        if (cObject* o = e.objects.at(i)) o->dirty = false;
 }

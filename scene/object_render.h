@@ -21,3 +21,11 @@ int drawObjectFlat(Engine& e, cObject& obj, int mode);
 // Geometry debug views 1 (boxes), 2 (vertex labels), 3 (face labels), drawn for
 // every slot, active or not.
 void drawObjectOverlay(Engine& e, const cObject& obj, int mode);
+
+// The objects' frame hooks: the opaque pass (CSG operands excluded), the
+// transparent pass, the debug overlays of views 1 to 3, and the dirty flags cleared
+// after the swap.
+void drawOpaqueObjects(Engine& e);
+void drawTransparentObjects(Engine& e);
+void drawObjectOverlays(Engine& e);
+void clearDirtyFlags(Engine& e);

@@ -31,7 +31,8 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     int result = 0;
     if (wait) {
         while (q.state(i) != kSlotFree) platform::sleepMs(10);
-        result = static_cast<int>(slot.a0);
+        // The executor wrote an int32 back as a float: 2^31 and beyond clamp.
+        result = toInt(slot.a0);
     }
     q.writeIndex = (i + 1) % kQueueSlots;
     return result;

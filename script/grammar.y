@@ -21,7 +21,7 @@ struct ArgPack;
 #include <climits>
 #include <cstdio>
 
-#include "app/diagnostics.h"
+#include "core/diagnostics.h"
 #include "script/parse_state.h"
 #include "lexer.h"
 

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <deque>
 
-#include "app/diagnostics.h"
+#include "core/diagnostics.h"
 #include "platform/platform.h"
 
 namespace {

@@ -73,10 +73,5 @@ void storeTarget(Interpreter& interp, SyntaxNode* target, float value);
 // program from its root.
 RunStatus runScript(ScriptProgram& program, const ScriptRunOptions& options);
 
-// A float truncated toward zero to a 32-bit integer. Values beyond the range clamp
-// to its ends; NaN gives 0.
-inline int32_t truncateToInt(float v) {
-    if (v >= -2147483648.0f && v < 2147483648.0f) return static_cast<int32_t>(v);
-    if (v != v) return 0;
-    return v < 0 ? INT32_MIN : INT32_MAX;
-}
+// The engine's float-to-integer rule (script/command.h) under the interpreter's name.
+inline int32_t truncateToInt(float v) { return toInt(v); }

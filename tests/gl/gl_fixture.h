@@ -13,6 +13,8 @@
 
 #include "app/engine.h"
 #include "app/frame_loop.h"
+#include "scene/camera.h"
+#include "scene/scene_render.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
 // Cube maps, skybox face sets and the built-in programs on a real context.
-#include "app/gl_entry.h"
+#include "core/gl_entry.h"
 #include "assets/cube_map.h"
 #include "assets/programs.h"
 #include "assets/texture_table.h"
 #include "gl_fixture.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/test_images.h"
 
 namespace {

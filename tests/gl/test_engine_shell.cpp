@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "app/gl_context.h"
+#include "core/gl_capabilities.h"
+#include "scene/camera.h"
+#include "scene/projection.h"
+#include "scene/scene_render.h"
 #include "assets/screenshot.h"
 #include "gl_fixture.h"
 
@@ -224,7 +228,7 @@ TEST_F(ShellTest, PendingScreenshotIsWrittenWhenTheEngineStops) {
 #include "scene/framer.h"
 #include "scene/light.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/box_object.h"
 #include "tests/support/test_images.h"
 
@@ -240,7 +244,7 @@ TEST_F(ShellTest, CleanupEmptiesEveryTableAndKeepsTheAuthorsTextures) {
     cleanup.state = kClassScene;
     setCommandName(cleanup, "cleanup");
     EXPECT_TRUE(executeCommand(*e, cleanup).recognised);
-    for (int c : e->counts) EXPECT_EQ(c, 0);
+    for (int c : {e->objects.count, e->lights.count, e->deformers.count, e->framers.count}) EXPECT_EQ(c, 0);
     EXPECT_EQ(e->objects.at(5), nullptr);
     EXPECT_EQ(e->lights.at(0), nullptr);
     EXPECT_EQ(e->framers.at(0), nullptr);

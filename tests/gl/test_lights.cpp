@@ -2,10 +2,14 @@
 // table, following lights, lighting after the last light, and the object under the
 // view centre.
 #include "app/gl_context.h"
+#include "core/gl_capabilities.h"
+#include "scene/camera.h"
+#include "scene/projection.h"
+#include "scene/scene_render.h"
 #include "gl_fixture.h"
 #include "scene/light.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/box_object.h"
 #include "tests/support/commands.h"
 
@@ -92,7 +96,7 @@ TEST_F(LightTest, LightingStaysOnAfterTheLastLightIsDeleted) {
     int l = run(kClassNew, "cLight", -1);
     run(kClassLight, "active", l, 1);
     run(kClassDelete, "cLight", l);
-    EXPECT_EQ(e->counts[kLightCount], 1);
+    EXPECT_EQ(e->lights.count, 1);
     ASSERT_TRUE(drawFrame());
     // No light source is left: the lit box shows only the global ambient term.
     Rgb c = pixel(600, 400);

@@ -10,12 +10,16 @@
 #include <utility>
 
 #include "app/gl_context.h"
-#include "app/gl_entry.h"
+#include "core/gl_capabilities.h"
+#include "scene/camera.h"
+#include "scene/projection.h"
+#include "scene/scene_render.h"
+#include "core/gl_entry.h"
 #include "assets/texture_table.h"
 #include "scene/light.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/box_object.h"
 #include "tests/support/test_images.h"
 #include "tests/support/commands.h"

@@ -9,11 +9,21 @@
 #include <vector>
 
 #include "app/gl_context.h"
+#include "core/gl_capabilities.h"
+#include "scene/camera.h"
+#include "scene/projection.h"
+#include "scene/scene_render.h"
 #include "assets/font.h"
 #include "assets/font_descriptor.h"
 #include "assets/texture_table.h"
 #include "tests/support/font_bytes.h"
 #include "tests/support/test_images.h"
+
+namespace {
+// Table sizes of the loaded font; 0 without one.
+int glyphCount(const Engine& e) { return e.font ? e.font->glyphCount : 0; }
+int kerningCount(const Engine& e) { return e.font ? e.font->kerningCount : 0; }
+}  // namespace
 
 namespace {
 
@@ -73,7 +83,7 @@ protected:
 TEST_F(TextTest, GlyphsLandWhereTheDescriptorPutsThem) {
     writeFont();
     loadFont(*e);
-    ASSERT_EQ(e->glyphCount, 3);
+    ASSERT_EQ(glyphCount(*e), 3);
     setClearColour(*e, 0, 0, 0.5f, 0);
     ASSERT_TRUE(drawFrame());
     pixelProjection();
@@ -96,7 +106,7 @@ TEST_F(TextTest, GlyphsLandWhereTheDescriptorPutsThem) {
 TEST_F(TextTest, KerningJoinsAdjacentCharactersOnly) {
     writeFont();
     loadFont(*e);
-    ASSERT_EQ(e->kerningCount, 1);
+    ASSERT_EQ(kerningCount(*e), 1);
     ASSERT_TRUE(drawFrame());
     pixelProjection();
     // B sits at pen 20 + 30 after A; at 20 when anything comes between them, and
@@ -164,13 +174,13 @@ TEST_F(TextTest, ReloadReleasesThePreviousFontFirst) {
     loadFont(*e);
     EXPECT_EQ(e->fontTexture, 0);
     EXPECT_FALSE(e->textures[1].inUse);   // reloaded into the same slot, not beside it
-    EXPECT_EQ(e->glyphCount, 2);
-    EXPECT_EQ(e->kerningCount, 0);
+    EXPECT_EQ(glyphCount(*e), 2);
+    EXPECT_EQ(kerningCount(*e), 0);
 
     // Without the descriptor the picture loads but no text is drawn.
     fs::remove(data / "font.fnt");
     loadFont(*e);
-    EXPECT_EQ(e->glyphCount, 0);
+    EXPECT_EQ(glyphCount(*e), 0);
     EXPECT_STREQ(e->textures[e->fontTexture].name, "font");
     int before = e->triangleCount;
     drawText(*e, 0, 0, 0, 1, 1, "AB", 1, 1, 1, 1);
@@ -181,7 +191,7 @@ TEST_F(TextTest, WithoutThePictureThereIsNoTextAndSlotZeroIsLeftAlone) {
     writeFont();
     fs::remove(data / "font.png");
     loadFont(*e);
-    EXPECT_EQ(e->glyphCount, 0);
+    EXPECT_EQ(glyphCount(*e), 0);
     EXPECT_EQ(e->fontTexture, 0);
     EXPECT_FALSE(e->textures[0].inUse);
 
@@ -208,9 +218,9 @@ TEST_F(BuiltFontTest, FontLoadsAtStartUpIntoSlotZero) {
     EXPECT_STREQ(e->textures[0].name, "font");
     EXPECT_EQ(e->textures[0].components, 4);
     EXPECT_EQ(e->textures[0].width, e->textures[0].height);
-    ASSERT_EQ(e->glyphCount, 126 - 32 + 1);
-    for (int32_t i = 0; i < e->glyphCount; ++i) {
-        const Engine::Glyph& g = e->glyphs[i];
+    ASSERT_EQ(glyphCount(*e), 126 - 32 + 1);
+    for (int32_t i = 0; i < glyphCount(*e); ++i) {
+        const Glyph& g = e->font->glyphs[i];
         EXPECT_EQ(g.code, 32 + i);
         EXPECT_GT(g.advance, 0);
         EXPECT_LE(g.x + g.w, e->textures[0].width);

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "app/gl_context.h"
+#include "core/gl_capabilities.h"
+#include "scene/camera.h"
+#include "scene/projection.h"
+#include "scene/scene_render.h"
 #include "assets/texture_table.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/test_images.h"
 #include "tests/support/commands.h"
 

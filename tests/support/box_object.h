@@ -83,14 +83,13 @@ inline void finish(cObject& o) {
 inline cObject& place(Engine& e, int slot, std::vector<Shape> shapes,
                       std::array<float, 3> position = {0, 0, 0}, int groups = 1) {
     auto o = std::make_unique<cObject>();
-    o->engine = &e;
     o->active = true;
     o->primitive = 0x0004;  // GL_TRIANGLES
     for (const Shape& s : shapes) addMesh(*o, s, groups);
     o->position = position;
     finish(*o);
-    e.objects.slot[slot] = std::move(o);
-    e.counts[kObjectCount] = e.objects.highWater();
+    e.objects.slot[slot] = adopt(std::move(o));
+    e.objects.count = e.objects.highWater();
     return *e.objects.slot[slot];
 }
 

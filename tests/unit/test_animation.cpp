@@ -8,7 +8,7 @@
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/commands.h"
 
 namespace {
@@ -17,7 +17,6 @@ namespace {
 int addObject(Engine& e) {
     int slot = e.objects.firstFree();
     auto o = std::make_unique<cObject>();
-    o->engine = &e;
     o->active = true;
     o->meshCount = 1;
     o->meshes = std::make_unique<cMesh[]>(1);
@@ -35,8 +34,8 @@ int addObject(Engine& e) {
         m.materials[g].faceNormals.reset(new float[3]{});
         m.materials[g].diffuse = {0.5f, 0.6f, 0.7f, 1.0f};
     }
-    e.objects.slot[slot] = std::move(o);
-    e.counts[kObjectCount] = e.objects.highWater();
+    e.objects.slot[slot] = adopt(std::move(o));
+    e.objects.count = e.objects.highWater();
     return slot;
 }
 
@@ -260,7 +259,7 @@ TEST(Animators, NewDeleteAndStatusThroughCommands) {
     EXPECT_EQ(executeCommand(e, cmd(52, "cFramer", -1)).result, 1);
     EXPECT_EQ(e.framers.at(0)->target, -1);
     EXPECT_EQ(executeCommand(e, cmd(51, "cFramer", 1)).result, 1);
-    EXPECT_EQ(e.counts[kFramerCount], 1);
+    EXPECT_EQ(e.framers.count, 1);
     EXPECT_EQ(executeCommand(e, cmd(51, "cFramer", 5000)).result, 0);
     EXPECT_EQ(executeCommand(e, cmd(53, "cFramer", 0)).result, 0);
     EXPECT_EQ(executeCommand(e, cmd(53, "cFramer", 7)).result, 0);

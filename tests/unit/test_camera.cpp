@@ -6,9 +6,10 @@
 
 #include "app/engine.h"
 #include "app/input.h"
+#include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/object.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/box_object.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/engine.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/commands.h"
 
 TEST(Matching, FirstContainedWordInTableOrderWins) {
@@ -116,9 +116,9 @@ TEST(Status, KeystateComparesTheLastKey) {
 
 TEST(DeleteAll, ClearsTheSceneAndReturnsOne) {
     Engine e;
-    e.counts[kObjectCount] = 3;
+    e.objects.count = 3;
     CommandResult r = executeCommand(e, cmd(51, "all"));
     EXPECT_TRUE(r.recognised);
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(e.counts[kObjectCount], 0);
+    EXPECT_EQ(e.objects.count, 0);
 }

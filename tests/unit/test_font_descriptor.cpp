@@ -30,7 +30,7 @@ TEST(FontDescriptor, ReadsGlyphAndKerningRecordsAndSkipsOtherBlocks) {
     b.block(5, 2 * 6).pair('A', 'B', -3).pair('B', 'A', 300);
     FontTables t = parse(b, true);
     ASSERT_EQ(t.glyphCount, 2);
-    const Engine::Glyph& g = t.glyphs[0];
+    const Glyph& g = t.glyphs[0];
     EXPECT_EQ(g.code, 'A');
     EXPECT_EQ(g.x, 1);
     EXPECT_EQ(g.y, 2);

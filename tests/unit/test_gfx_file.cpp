@@ -18,7 +18,6 @@ namespace {
 
 // Two meshes: one with two groups (the first baked), one with a single vertex.
 void buildScene(Engine& e, cObject& obj) {
-    obj.engine = &e;
     obj.meshCount = 2;
     obj.meshes = std::make_unique<cMesh[]>(2);
     obj.meshes[0] = makeMesh("Wall", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 0, 1, 0, 1, 1, 0, 1});
@@ -175,7 +174,6 @@ TEST(GfxFile, VersionOneIsReadWithComputedNormalsAndRewritten) {
     dir.write("tri.gfx", smallFile(false, 1));
     Engine e;
     cObject obj;
-    obj.engine = &e;
     const std::string path = (dir.path / "tri.gfx").string();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(readGfxFile(e, obj, path));

@@ -17,7 +17,6 @@ struct Loaded {
     Engine e;
     cObject obj;
     explicit Loaded(const std::string& text) {
-        obj.engine = &e;
         EXPECT_TRUE(loadObjBuffer(e, obj, text.data(), text.size()));
         expectConsistent(obj);
     }

@@ -10,7 +10,7 @@
 
 #include "app/engine.h"
 #include "assets/mesh_readers.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/mesh_files.h"
 #include "tests/support/commands.h"
 
@@ -96,9 +96,8 @@ TEST(Normals, VertexNormalsAreTheMeanOfTheFacesUsingThem) {
 }
 
 // A unit quad in the xy plane, counter-clockwise seen from +z, u along x, v along y.
-cObject quad(Engine& e) {
+cObject quad(Engine&) {
     cObject obj;
-    obj.engine = &e;
     obj.bump = true;
     std::vector<cMesh> meshes;
     meshes.push_back(makeMesh("q", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 0, 1, 0, 1, 1, 0, 1}));
@@ -128,16 +127,14 @@ TEST(Tangents, FollowTheTextureDirectionsInBothWindings) {
     }
 }
 
-TEST(Tangents, KeptOnlyForBumpObjectsWhileNormalMapsAreEnabled) {
+// The bump flag is only ever set while normal maps are enabled (the material
+// companions' GL test checks that), so the flag alone decides.
+TEST(Tangents, KeptOnlyForBumpObjects) {
     Engine e;
     cObject plain = quad(e);
     plain.bump = false;
     computeNormals(plain);
     EXPECT_FALSE(plain.meshes[0].materials[0].tangents);
-    e.normalMapEnable = false;
-    cObject disabled = quad(e);
-    computeNormals(disabled);
-    EXPECT_FALSE(disabled.meshes[0].materials[0].tangents);
 }
 
 TEST(Cull, Sequences) {
@@ -233,13 +230,12 @@ TEST_F(LoadObject, WithoutAnyFileTheObjectStillExists) {
     e.defaultPrimitive = GL_LINES;
     int slot = loadObject(e, "ghost");
     ASSERT_EQ(slot, 0);
-    EXPECT_EQ(e.counts[kObjectCount], 1);
+    EXPECT_EQ(e.objects.count, 1);
     EXPECT_STREQ(at(0).name, "ghost");
     EXPECT_EQ(at(0).meshCount, 0);
     EXPECT_EQ(at(0).primitive, GL_LINES);
     EXPECT_FALSE(at(0).active);
     EXPECT_TRUE(at(0).dirty);
-    EXPECT_EQ(at(0).engine, &e);
 }
 
 TEST_F(LoadObject, TriesGfxThen3dsThenObj) {
@@ -286,15 +282,15 @@ TEST_F(LoadObject, FoldersNamedLikeMeshFilesLoadNothing) {
 TEST_F(LoadObject, SlotsFillInOrderAndTheThousandthFails) {
     for (int i = 0; i < kTableSlots; ++i) ASSERT_EQ(loadObject(e, "none"), i);
     EXPECT_EQ(loadObject(e, "none"), -1);
-    EXPECT_EQ(e.counts[kObjectCount], kTableSlots);
+    EXPECT_EQ(e.objects.count, kTableSlots);
     // Deleting the highest slot lowers the count to one past the next occupied one.
     deleteObject(e, 998);
     deleteObject(e, 997);
     deleteObject(e, 10);
-    EXPECT_EQ(e.counts[kObjectCount], 997);
+    EXPECT_EQ(e.objects.count, 997);
     EXPECT_EQ(loadObject(e, "none"), 10);
     EXPECT_EQ(loadObject(e, "none"), 997);
-    EXPECT_EQ(e.counts[kObjectCount], 998);
+    EXPECT_EQ(e.objects.count, 998);
 }
 
 TEST_F(LoadObject, LoadDeleteAndStatusCommands) {
@@ -323,7 +319,7 @@ TEST_F(LoadObject, LoadDeleteAndStatusCommands) {
 
     EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", 1)).result, 1);
     EXPECT_EQ(e.objects.at(1), nullptr);
-    EXPECT_EQ(e.counts[kObjectCount], 1);
+    EXPECT_EQ(e.objects.count, 1);
     EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", 1)).result, 1);      // empty slot
     EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", 999)).result, 0);    // outside the table
     EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", -1)).result, 0);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/engine.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "tests/support/box_object.h"
 #include "tests/support/commands.h"
 
@@ -278,7 +278,7 @@ TEST_F(ObjectCommands, VertexEditsTouchMeshZeroWithinItsVertices) {
 
     // An object without meshes takes the same commands without harm.
     auto empty = std::make_unique<cObject>();
-    e.objects.slot[5] = std::move(empty);
+    e.objects.slot[5] = adopt(std::move(empty));
     for (const char* w :
          {"vertex", "x_value", "x_array", "texture", "matcolr", "tmode", "diffuse", "blend", "lmreset"})
         EXPECT_TRUE(executeCommand(e, obj(w, 5, 0, 3, 1, 1)).recognised) << w;

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/diagnostics.h"
+#include "core/diagnostics.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "app/gl_context.h"
-#include "app/gl_entry.h"
+#include "core/gl_capabilities.h"
+#include "scene/camera.h"
+#include "scene/projection.h"
+#include "scene/scene_render.h"
+#include "core/gl_entry.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +42,9 @@ TEST(Defaults, StartUpValues) {
     EXPECT_EQ(e.keys[kKeyQuit], 27);
     EXPECT_EQ(e.keys[kKeyOverlay], 70);
     EXPECT_EQ(e.dot3Program, -1);
-    for (int c : e.counts) EXPECT_EQ(c, 0);
+    for (int c : {e.objects.count, e.lights.count, e.deformers.count, e.framers.count, e.shadows.count,
+                  e.particles.count, e.flares.count})
+        EXPECT_EQ(c, 0);
     EXPECT_FALSE(e.running);
 }
 

@@ -1,11 +1,11 @@
-#include "script/script_runner.h"
+#include "app/script_runner.h"
 
 #include <cstdio>
 #include <string>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "platform/platform.h"
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 #include "script/interpreter.h"
 #include "script/syntax_tree.h"
 

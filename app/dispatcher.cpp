@@ -1,33 +1,25 @@
-#include "script/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <GL/gl.h>
 
-#include <cstring>
-
+#include "app/element_kinds.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
-#include "app/gl_context.h"
-#include "app/gl_entry.h"
 #include "assets/cube_map.h"
 #include "assets/programs.h"
 #include "assets/screenshot.h"
 #include "assets/texture_table.h"
-#include "scene/deform.h"
-#include "scene/framer.h"
-#include "scene/light.h"
+#include "core/engine.h"
+#include "core/gl_entry.h"
+#include "scene/camera.h"
 #include "scene/object.h"
 #include "scene/object_commands.h"
-
-bool containsWord(const char* name, const char* word) { return strstr(name, word) != nullptr; }
-
-int matchCommand(const char* name, const char* const* words, int count) {
-    return firstMatch(name, words, count, [](const char* w) { return w; });
-}
+#include "scene/projection.h"
 
 namespace {
 
-constexpr CommandResult kDone{true, 0};
-constexpr CommandResult kUnrecognised{false, 0};
+constexpr CommandResult kDone = kCommandDone;
+constexpr CommandResult kUnrecognised = kCommandUnrecognised;
 
 CommandResult result(int32_t value) { return CommandResult{true, value}; }
 
@@ -107,34 +99,35 @@ const Rows kSceneRows[] = {
     {"fpparm", sceneProgramParameter},
 };
 
-// ---- delete (class 51), in matching order; table classes take the slot from a0 ----
-// A slot outside the table yields 0; an empty slot inside it yields 1.
-template <int N>
-int32_t deleteSlot(Engine& e, const CommandRecord& r, void (*remove)(Engine&, int)) {
-    int slot = toInt(r.a0);
-    if (slot < 0 || slot >= N) return 0;
-    remove(e, slot);
-    return 1;
+// ---- new, delete and status: the kinds' words in the order the manual gives ----
+// A class without a row (yet) is skipped, so its words stay unrecognised.
+constexpr uint8_t kNewOrder[] = {kClassFramer, kClassDeform, kClassParticle, kClassLight, kClassFlare,
+                                 kClassWater,  kClassBloom,  kClassGlow,     kClassBlur,  kClassShadow,
+                                 kClassCsg,    kClassFluid,  kClassTexgfx,   kClassSkybox, kClassRadio};
+constexpr uint8_t kDeleteOrder[] = {kClassObject, kClassShadow, kClassBlur,   kClassGlow,     kClassBloom,
+                                    kClassCsg,    kClassLight,  kClassFlare,  kClassWater,    kClassFluid,
+                                    kClassTexgfx, kClassParticle, kClassSkybox, kClassDeform, kClassFramer,
+                                    kClassRadio};
+constexpr uint8_t kStatusOrder[] = {kClassFramer, kClassDeform, kClassParticle, kClassLight, kClassFlare,
+                                    kClassWater,  kClassFluid,  kClassShadow,   kClassCsg,   kClassBloom,
+                                    kClassGlow,   kClassBlur,   kClassSkybox,   kClassTexgfx, kClassObject};
+
+// The first kind, in the given order, whose word (chosen by wordOf) the name contains.
+template <int N, class WordOf>
+const ElementKind* matchKind(const char* name, const uint8_t (&order)[N], WordOf wordOf) {
+    for (uint8_t c : order) {
+        const ElementKind* k = kindOf(c);
+        if (k && wordOf(*k) && containsWord(name, wordOf(*k))) return k;
+    }
+    return nullptr;
 }
 
-const ValueRow<Engine> kDeleteRows[] = {
-    {"cObject", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteObject); }},
-    {"cLight", [](Engine& e, const CommandRecord& r) { return deleteSlot<kLightSlots>(e, r, deleteLight); }},
-    {"cDeform", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteDeformer); }},
-    {"cFramer", [](Engine& e, const CommandRecord& r) { return deleteSlot<kTableSlots>(e, r, deleteFramer); }},
-    {"all",
-     [](Engine& e, const CommandRecord&) {
-         clearScene(e, false);
-         return 1;
-     }},
-};
-
-// ---- new (class 52), in matching order ----
-const ValueRow<Engine> kNewRows[] = {
-    {"cFramer", [](Engine& e, const CommandRecord& r) { return newFramer(e, toInt(r.a0)); }},
-    {"cDeform", [](Engine& e, const CommandRecord& r) { return newDeformer(e, toInt(r.a0)); }},
-    {"cLight", [](Engine& e, const CommandRecord& r) { return newLight(e, toInt(r.a0)); }},
-};
+// The slot a record addresses: a0 for table kinds, 0 for singletons; -1 outside the table.
+int slotOf(const ElementKind& k, const CommandRecord& r) {
+    if (k.singleton) return 0;
+    int slot = toInt(r.a0);
+    return slot >= 0 && slot < k.slots.capacity ? slot : -1;
+}
 
 // ---- status (class 53), in matching order ----
 // Stored position or rotation of object a0 (z in OpenGL convention); 0 for an empty slot.
@@ -144,26 +137,6 @@ int32_t objectValue(Engine& e, const CommandRecord& r, Vec3 cObject::*field, int
 }
 
 const ValueRow<Engine> kStatusRows[] = {
-    {"cFramer",
-     [](Engine& e, const CommandRecord& r) {
-         cFramer* f = e.framers.at(toInt(r.a0));
-         return f && f->active ? 1 : 0;
-     }},
-    {"cDeform",
-     [](Engine& e, const CommandRecord& r) {
-         cDeform* d = e.deformers.at(toInt(r.a0));
-         return d && d->active ? 1 : 0;
-     }},
-    {"cLight",
-     [](Engine& e, const CommandRecord& r) {
-         cLight* l = e.lights.at(toInt(r.a0));
-         return l && l->active ? 1 : 0;
-     }},
-    {"cObject",
-     [](Engine& e, const CommandRecord& r) {
-         cObject* o = e.objects.at(toInt(r.a0));
-         return o && o->active ? 1 : 0;
-     }},
     {"cObjPX", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 0); }},
     {"cObjPY", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 1); }},
     {"cObjPZ", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 2); }},
@@ -191,31 +164,20 @@ CommandResult runValueRow(Engine& e, const Row (&rows)[N], const CommandRecord& 
 CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
     switch (rec.state) {
         case kClassScene: return sceneCommand(e, rec);
-        case kClassObject: {
-            cObject* o = e.objects.at(toInt(rec.a0));
-            return o ? objectCommand(e, *o, rec) : kDone;
-        }
-        case kClassLight: {
-            // Table classes ignore out-of-range and empty slots without a message.
-            cLight* l = e.lights.at(toInt(rec.a0));
-            return l ? lightCommand(e, *l, rec) : kDone;
-        }
-        case kClassFramer: {
-            cFramer* f = e.framers.at(toInt(rec.a0));
-            return f ? framerCommand(e, *f, rec) : kDone;
-        }
-        case kClassDeform: {
-            cDeform* d = e.deformers.at(toInt(rec.a0));
-            return d ? deformCommand(e, *d, rec) : kDone;
-        }
         case kClassLoad: return loadCommand(e, rec);
         case kClassDelete: return deleteCommand(e, rec);
         case kClassNew: return newCommand(e, rec);
         case kClassStatus: return statusCommand(e, rec);
         default: break;
     }
-    // Element classes whose tables hold nothing yet, and the reserved classes 17..49,
-    // are recognised and ignored.
+    if (const ElementKind* k = kindOf(rec.state)) {
+        // Out-of-range and empty slots, and missing singletons, are ignored without a message.
+        int slot = slotOf(*k, rec);
+        if (slot < 0 || !k->slots.occupied(e, slot)) return kDone;
+        return k->command(e, slot, rec);
+    }
+    // Element classes without a kind yet, and the reserved classes 17..49, are
+    // recognised and ignored.
     if (rec.state <= 49) return kDone;
     return kUnrecognised;
 }
@@ -239,8 +201,29 @@ CommandResult loadCommand(Engine& e, const CommandRecord& rec) {
     }
 }
 
-CommandResult deleteCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kDeleteRows, rec); }
+CommandResult deleteCommand(Engine& e, const CommandRecord& rec) {
+    if (const ElementKind* k = matchKind(rec.name, kDeleteOrder, [](const ElementKind& k) { return k.word; })) {
+        int slot = slotOf(*k, rec);
+        if (slot < 0) return result(0);
+        k->destroy(e, slot);
+        return result(1);
+    }
+    if (containsWord(rec.name, "all")) {
+        clearScene(e, false);
+        return result(1);
+    }
+    return kUnrecognised;
+}
 
-CommandResult newCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kNewRows, rec); }
+CommandResult newCommand(Engine& e, const CommandRecord& rec) {
+    const ElementKind* k = matchKind(rec.name, kNewOrder, [](const ElementKind& k) { return k.newWord; });
+    return k ? result(k->create(e, rec)) : kUnrecognised;
+}
 
-CommandResult statusCommand(Engine& e, const CommandRecord& rec) { return runValueRow(e, kStatusRows, rec); }
+CommandResult statusCommand(Engine& e, const CommandRecord& rec) {
+    if (const ElementKind* k = matchKind(rec.name, kStatusOrder, [](const ElementKind& k) { return k.statusWord; })) {
+        int slot = slotOf(*k, rec);
+        return result(slot >= 0 && k->active(e, slot) ? 1 : 0);
+    }
+    return runValueRow(e, kStatusRows, rec);
+}

@@ -1,16 +1,16 @@
-// The readers' entry points for the engine: parse a file into new meshes, hand them
-// to the object, then assign the textures the file names and compute normals.
+// Objects from mesh files: creation in the object table, and the readers' mesh data
+// turned into the object's meshes with their textures and normals.
 #include <GL/gl.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
-#include "app/engine.h"
-#include "assets/mesh_local.h"
+#include "assets/cube_map.h"
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
+#include "core/diagnostics.h"
+#include "core/engine.h"
 #include "platform/platform.h"
 #include "scene/object.h"
 
@@ -39,6 +39,15 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName) {
+    if (!obj.meshes || mesh < 0 || mesh >= obj.meshCount) return;
+    cMesh& m = obj.meshes[mesh];
+    if (!m.materials || material < 0 || material >= m.materialCount) return;
+    const int found = loadMaterialMaps(e, m.materials[material], baseName);
+    if (found & kMapsTransparent) obj.hasTransparency = true;
+    if (found & kMapsNormal) obj.bump = true;
+}
 
 bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size) {
     std::vector<cMesh> meshes;
@@ -107,4 +116,32 @@ bool readGfxFile(Engine& e, cObject& obj, const std::string& path) {
         writeGfxFile(e, obj, out);
     }
     return true;
+}
+
+int loadObject(Engine& e, const char* name) {
+    int slot = e.objects.firstFree();
+    if (slot < 0) return -1;
+    cObject& obj = e.objects.fill(slot, std::make_unique<cObject>());
+    obj.primitive = e.defaultPrimitive;
+    snprintf(obj.name, sizeof obj.name, "%s", name);
+
+    // The engine's own file first, then 3D Studio, then Wavefront; with none of them
+    // the object still exists, with no meshes.
+    const std::string base = e.dataFolder + obj.name;
+    bool loaded = readGfxFile(e, obj, base + ".gfx");
+    if (!loaded) {
+        if (FILE* f = platform::openDataFile(base + ".3ds", "rb")) loaded = load3dsFile(e, obj, f);
+    }
+    if (!loaded) loadObjFile(e, obj, base + ".obj");
+
+    // Its own reflections, when "<name>_CUBEMAP_right" … "_front" exist.
+    obj.cubeMap = loadCubeMap(e, (std::string(obj.name) + "_CUBEMAP").c_str(), false);
+
+    computeBounds(obj);
+    obj.position = {0, 0, 0};
+    obj.rotation = {0, 0, 0};
+    updateMatrix(obj);
+    obj.dirty = true;
+    computeTangents(obj);
+    return slot;
 }

@@ -1,0 +1,15 @@
+// Executes command records on the render thread: routes them by class to the scene
+// commands, the element rows (app/element_kinds.h) and the load, delete, new and
+// status commands.
+#pragma once
+
+#include "script/command.h"
+
+struct Engine;
+
+CommandResult executeCommand(Engine& e, const CommandRecord& rec);
+CommandResult sceneCommand(Engine& e, const CommandRecord& rec);
+CommandResult loadCommand(Engine& e, const CommandRecord& rec);
+CommandResult deleteCommand(Engine& e, const CommandRecord& rec);
+CommandResult newCommand(Engine& e, const CommandRecord& rec);
+CommandResult statusCommand(Engine& e, const CommandRecord& rec);

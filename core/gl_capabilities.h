@@ -1,0 +1,14 @@
+// GL capabilities: the extension entry points (core/gl_entry.h), fetched once after
+// the context exists, and the switches of the engine record they decide.
+#pragma once
+
+struct Engine;
+
+// Fetches the entry points and decides the capability switches; one diagnostic line
+// per decision. The context must be current.
+int loadExtensions(Engine& e);
+// The capability decisions of loadExtensions over given extension strings, so they
+// can be checked on any driver: glExtensions is GL_EXTENSIONS, platformExtensions
+// the window system's, maxTextureSize the driver's GL_MAX_TEXTURE_SIZE.
+void applyCapabilities(Engine& e, const char* glExtensions, const char* platformExtensions,
+                       int maxTextureSize);

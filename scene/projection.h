@@ -1,0 +1,16 @@
+// The view's projection and viewport, fog and the background colour (scene
+// commands "fov", "clip", "camera", "size", "fogrange", "fogcolor", "color").
+#pragma once
+
+struct Engine;
+
+// A field of view of 0 means 60 degrees; a near plane below 1 becomes 1.
+void setProjection(Engine& e, float nearPlane, float farPlane, float fov);
+// Width and height become the render size; negative values take the window's
+// client area. The window itself is not resized.
+void resizeViewport(Engine& e, float aspect, int width, int height);
+// Re-applies the projection, switches fog on when its start and end differ, and
+// sets the clear colour and stencil.
+int applyFogAndClear(Engine& e);
+// Background colour, also the fog colour.
+void setClearColour(Engine& e, float r, float g, float b, float a);

@@ -1,0 +1,57 @@
+#include "scene/scene_render.h"
+
+#include <GL/gl.h>
+
+#include "core/engine.h"
+#include "core/frame_phase.h"
+#include "scene/camera.h"
+
+void renderScene(Engine& e) {
+    if (!e.stereo) applyCamera(e);
+    if (e.viewChanged) captureView(e);
+    drawSceneObjects(e);
+    drawSceneEffects(e);
+}
+
+void drawSceneObjects(Engine& e) {
+    runPhase(e, FramePhase::Lights);
+    runPhase(e, FramePhase::Sky);
+    GlStateCache& gl = e.gl;
+    setClientTexture(gl, 0);
+    setClientArray(gl, kGlVertexArray, true);
+    setClientArray(gl, kGlTexCoordArray, true);
+    setClientArray(gl, kGlNormalArray, true);
+    setActiveTexture(gl, 0);
+    setUnitSwitch(gl, kGlTexture2D, true);
+    setSwitch(gl, kGlBlend, false);
+    // Without objects there is nothing to shadow, carve or blend over.
+    if (e.objects.count == 0) return;
+    runPhase(e, FramePhase::Opaque);
+    if (e.shadowCsgEnable) runPhase(e, FramePhase::Stencil);
+    // Transparent objects are drawn in slot order, not sorted by depth.
+    runPhase(e, FramePhase::Transparent);
+}
+
+void drawSceneEffects(Engine& e) {
+    GlStateCache& gl = e.gl;
+    setSwitch(gl, kGlLighting, false);
+    setFrontFace(gl, GL_CW);
+    setSwitch(gl, kGlCullFace, true);
+    setSwitch(gl, kGlBlend, true);
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE);
+    setSwitch(gl, kGlFog, false);
+    setDepthMask(gl, false);
+    setSwitch(gl, kGlDepthTest, true);
+    if (e.alphaRef != 0.0f) {
+        setSwitch(gl, kGlAlphaTest, true);
+        setAlphaFunc(gl, GL_GEQUAL, e.alphaRef);
+    }
+    runPhase(e, FramePhase::SceneEffects);
+    setSwitch(gl, kGlAlphaTest, false);
+    setFrontFace(gl, GL_CCW);
+    setSwitch(gl, kGlCullFace, true);
+    setSwitch(gl, kGlBlend, true);
+    setDepthMask(gl, true);
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setSwitch(gl, kGlDepthTest, true);
+}

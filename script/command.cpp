@@ -1,0 +1,18 @@
+#include "script/command.h"
+
+#include <cstring>
+
+bool setCommandName(CommandRecord& rec, const char* name) {
+    size_t n = strlen(name);
+    bool fits = n < sizeof rec.name;
+    if (!fits) n = sizeof rec.name - 1;
+    memcpy(rec.name, name, n);
+    memset(rec.name + n, 0, sizeof rec.name - n);
+    return fits;
+}
+
+bool containsWord(const char* name, const char* word) { return strstr(name, word) != nullptr; }
+
+int matchCommand(const char* name, const char* const* words, int count) {
+    return firstMatch(name, words, count, [](const char* w) { return w; });
+}
