@@ -38,7 +38,7 @@ struct ScriptRunOptions {
 
 enum class RunStatus { Finished, Exited, BudgetSpent };
 
-struct CompiledCode;  // interpreter.cpp
+struct CompiledCode;  // script/bytecode.h
 
 // One run of one program. The program must outlive it: the compiled code points
 // into its nodes and symbols.
