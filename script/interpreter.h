@@ -38,7 +38,7 @@ struct ScriptRunOptions {
 
 enum class RunStatus { Finished, Exited, BudgetSpent };
 
-struct CompiledCode;  // interpreter.cpp
+struct CompiledCode;  // script/bytecode.h
 
 // One run of one program. The program must outlive it: the compiled code points
 // into its nodes and symbols.
@@ -72,6 +72,3 @@ void storeTarget(Interpreter& interp, SyntaxNode* target, float value);
 // The script thread's body: a fresh interpreter seeded from the clock evaluates the
 // program from its root.
 RunStatus runScript(ScriptProgram& program, const ScriptRunOptions& options);
-
-// The engine's float-to-integer rule (script/command.h) under the interpreter's name.
-inline int32_t truncateToInt(float v) { return toInt(v); }

@@ -42,7 +42,7 @@ Symbol* resolveSymbol(ScriptProgram& program, std::string_view name, Symbol* sco
 }
 
 bool allocateArray(ScriptProgram& program, Symbol* symbol, float count) {
-    int32_t n = truncateToInt(count);
+    int32_t n = toInt(count);
     if (symbol->hasStorage()) {
         // A second declaration replaces the first storage.
         program.arrayElements -= symbol->size;

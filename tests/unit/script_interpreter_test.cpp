@@ -166,9 +166,9 @@ TEST(ScriptInterpreter, RemainderAndTruncationNeverTrap) {
         {"y = int(1/0);", "y", float(INT32_MAX)},
         {"y = !(0/0);", "y", 1},
     });
-    EXPECT_EQ(truncateToInt(2147483520.0f), 2147483520);
-    EXPECT_EQ(truncateToInt(-2147483648.0f), INT32_MIN);
-    EXPECT_EQ(truncateToInt(2147483648.0f), INT32_MAX);
+    EXPECT_EQ(toInt(2147483520.0f), 2147483520);
+    EXPECT_EQ(toInt(-2147483648.0f), INT32_MIN);
+    EXPECT_EQ(toInt(2147483648.0f), INT32_MAX);
 }
 
 TEST(ScriptInterpreter, EvaluationOrderAndReEvaluatedIndices) {

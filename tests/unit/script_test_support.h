@@ -146,8 +146,6 @@ struct Reference {
         return int((randomState >> 16) & 0x7fff);
     }
 
-    static int32_t toInt(float v) { return truncateToInt(v); }
-
     void store(SyntaxNode* t, float v) {
         Symbol* s = t->symbol;
         if (!s->hasStorage()) {
