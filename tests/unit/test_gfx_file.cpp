@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Two meshes: one with two groups (the first baked), one with a single vertex.
-void buildScene(Engine& e, cObject& obj) {
+void buildScene(Engine&, cObject& obj) {
     obj.meshCount = 2;
     obj.meshes = std::make_unique<cMesh[]>(2);
     obj.meshes[0] = makeMesh("Wall", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 0, 1, 0, 1, 1, 0, 1});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -130,4 +131,32 @@ TEST(CommandQueue, EmptyNameIsSkippedWithResultZero) {
     producer.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_TRUE(x.names.empty());
+}
+
+// A value that crosses as a float argument, becomes the executor's integer result
+// and comes back to the script follows one float-to-integer rule on every leg:
+// truncation toward zero, clamped to the 32-bit range, NaN as 0. Results of 2^31
+// and beyond used to come back as INT32_MIN through an unchecked cast.
+TEST(CommandQueue, ValuesRoundTripThroughAWaitingRecord) {
+    struct Case {
+        float value;
+        int32_t back;
+    } cases[] = {{1.9f, 1}, {-1.9f, -1}, {3e9f, INT32_MAX}, {-3e9f, INT32_MIN}, {NAN, 0},
+                 {2147483520.0f, 2147483520}};
+    CommandQueue q;
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        auto echo = [](void*, const CommandRecord& rec) { return CommandResult{true, toInt(rec.a1)}; };
+        while (!done.load()) {
+            drainQueue(q, echo, nullptr);
+            platform::sleepMs(1);
+        }
+    });
+    for (const Case& c : cases) {
+        CommandRecord r = record(kClassStatus, "cObjPX");
+        r.a1 = c.value;
+        EXPECT_EQ(postCommand(q, r, true), c.back) << c.value;
+    }
+    done = true;
+    render.join();
 }
