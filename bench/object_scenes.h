@@ -84,7 +84,33 @@ inline Mesh sphere(float r, int rings, int segments, float cx = 0, float cy = 0,
     return m;
 }
 
-// (a) 999 textured cubes; (b) 100 spheres of 1,000 triangles; (c) one object of
+// A torus of ring radius R and tube radius r: tube × ring quads (two triangles
+// each), in the x-z plane, counter-clockwise seen from outside.
+inline Mesh torus(float R, float r, int tube, int ring) {
+    Mesh m;
+    for (int i = 0; i <= tube; ++i) {
+        const double ph = 2 * M_PI * i / tube;
+        for (int j = 0; j <= ring; ++j) {
+            const double th = 2 * M_PI * j / ring;
+            const float nx = float(std::cos(ph) * std::cos(th)), ny = float(-std::sin(ph)),
+                        nz = float(-std::cos(ph) * std::sin(th));
+            const float d = float(R + r * std::cos(ph));
+            m.v.insert(m.v.end(), {d * float(std::cos(th)), r * ny, -d * float(std::sin(th))});
+            m.n.insert(m.n.end(), {nx, ny, nz});
+            m.uv.insert(m.uv.end(), {float(j) / ring * 4, float(i) / tube * 2});
+        }
+    }
+    const int row = ring + 1;
+    for (int i = 0; i < tube; ++i)
+        for (int j = 0; j < ring; ++j) {
+            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
+                           d = uint16_t(c + 1);
+            m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
+        }
+    return m;
+}
+
+// (a) 999 textured cubes; (b) 100 tori of 1,000 triangles; (c) one object of
 // eight meshes, 100,000 triangles.
 inline std::vector<Scene> makeScenes() {
     std::vector<Scene> scenes(3);
@@ -96,11 +122,11 @@ inline std::vector<Scene> makeScenes() {
             {{&a.meshes[0]}, {-108.0f + 6 * (i % 37), -78.0f + 6 * (i / 37), -150}, {20, 30}});
 
     Scene& b = scenes[1];
-    b.name = "100 x 1,000 triangles";
-    b.meshes.push_back(sphere(5, 20, 25));
+    b.name = "100 tori x 1,000 tri";
+    b.meshes.push_back(torus(3.5f, 1.5f, 20, 25));
     for (int i = 0; i < 100; ++i)
         b.objects.push_back(
-            {{&b.meshes[0]}, {-54.0f + 12 * (i % 10), -54.0f + 12 * (i / 10), -160}, {10, 20}});
+            {{&b.meshes[0]}, {-54.0f + 12 * (i % 10), -54.0f + 12 * (i / 10), -160}, {50, 20}});
 
     Scene& c = scenes[2];
     c.name = "1 x 100,000 triangles";
