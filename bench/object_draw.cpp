@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
             if (!path.empty()) std::filesystem::rename(path, shot + std::to_string(k) + ".png");
             endFrame(e);
         }
-        printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  (%d triangles drawn of %ld, %d samples)\n", s.name,
-               t.wall, t.cpu, e.triangleCount, s.triangles(), e.sampleCount);
+        printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  %7.2f ms all-cpu  (%d triangles drawn of %ld, %d samples)\n", s.name,
+               t.wall, t.cpu, t.all, e.triangleCount, s.triangles(), e.sampleCount);
     }
     releaseEngine();
     std::filesystem::remove_all(data);

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
             writePicture(driver, shot + std::to_string(k) + ".png");
             driver->endScene();
         }
-        printf("irrlicht %-24s %8.2f ms/frame  %7.2f ms cpu  (%ld triangles, %d samples)\n", s.name, t.wall, t.cpu,
+        printf("irrlicht %-24s %8.2f ms/frame  %7.2f ms cpu  %7.2f ms all-cpu  (%ld triangles, %d samples)\n", s.name, t.wall, t.cpu, t.all,
                s.triangles(), samples);
         for (scene::ISceneNode* n : nodes) n->remove();
         for (scene::SMesh* m : meshes) m->drop();

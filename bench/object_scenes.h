@@ -158,13 +158,17 @@ struct FrameTimes {
     double wall;  // median ms between frame ends
     double cpu;   // median ms of this thread's CPU time per frame (the driver's
                   // vertex work included, the rasteriser's threads not)
+    double all;   // median ms of the process's CPU time per frame, every thread:
+                  // what the frame costs whatever else the machine is running
 };
 
-inline double threadCpuMs() {
+inline double cpuMs(clockid_t clock) {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+inline double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
 
 // Frame times of `frame` called repeatedly: warm-up first, then as many frames as
 // fit in `seconds` (at least 10).
@@ -172,24 +176,26 @@ template <class Frame>
 FrameTimes measureFrames(Frame frame, double seconds = 3.0) {
     using clock = std::chrono::steady_clock;
     for (int i = 0; i < 10; ++i) frame();
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, all;
     const auto start = clock::now();
     auto last = start;
-    double lastCpu = threadCpuMs();
+    double lastCpu = threadCpuMs(), lastAll = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     while (std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 10) {
         frame();
         const auto now = clock::now();
-        const double c = threadCpuMs();
+        const double c = threadCpuMs(), a = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         wall.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         cpu.push_back(c - lastCpu);
+        all.push_back(a - lastAll);
         last = now;
         lastCpu = c;
+        lastAll = a;
     }
     auto median = [](std::vector<double>& v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    return {median(wall), median(cpu)};
+    return {median(wall), median(cpu), median(all)};
 }
 
 }  // namespace bench
