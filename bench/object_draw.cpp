@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
                 endFrame(e);
             }
         };
+        // The triangle count is the last measured frame's.
         const bench::FrameTimes t = bench::measureFrames(frame, seconds);
-        frame();
         if (!shot.empty() && beginFrame(e)) {
             renderScene(e);
             const std::string path = writeScreenshot(e);

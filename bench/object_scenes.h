@@ -13,6 +13,14 @@
 #include <string>
 #include <vector>
 
+// Under callgrind the measured frames are dumped on their own (a no-op otherwise).
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 namespace bench {
 
 struct Mesh {
@@ -171,16 +179,20 @@ inline double cpuMs(clockid_t clock) {
 inline double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
 
 // Frame times of `frame` called repeatedly: warm-up first, then as many frames as
-// fit in `seconds` (at least 10).
+// fit in `seconds` (at least 10). A negative `seconds` asks for exactly that many
+// frames after two of warm-up: a fixed amount of work for a profiler.
 template <class Frame>
 FrameTimes measureFrames(Frame frame, double seconds = 3.0) {
     using clock = std::chrono::steady_clock;
-    for (int i = 0; i < 10; ++i) frame();
+    const size_t fixed = seconds < 0 ? size_t(-seconds) : 0;
+    for (int i = 0; i < (fixed ? 2 : 10); ++i) frame();
+    CALLGRIND_ZERO_STATS;
     std::vector<double> wall, cpu, all;
     const auto start = clock::now();
     auto last = start;
     double lastCpu = threadCpuMs(), lastAll = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    while (std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 10) {
+    while (fixed ? wall.size() < fixed
+                 : std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 10) {
         frame();
         const auto now = clock::now();
         const double c = threadCpuMs(), a = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -191,6 +203,7 @@ FrameTimes measureFrames(Frame frame, double seconds = 3.0) {
         lastCpu = c;
         lastAll = a;
     }
+    CALLGRIND_DUMP_STATS_AT("measured frames");
     auto median = [](std::vector<double>& v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];

@@ -6,11 +6,14 @@
 # thread, llvmpipe's rasteriser included: steadier than the wall time on a busy
 # machine), and the ratios engine / minimal and engine / Irrlicht of both.
 # Usage: bench/run-object-draw-bench.sh [BUILD_DIR] [ROUNDS] [SECONDS]
+# With BEFORE=<another bench_object_draw> (an earlier build of the engine) that one
+# runs in the same rotation as the side "before", for before/after figures.
 set -euo pipefail
 build=${1:-build-bench}
 rounds=${2:-5}
 seconds=${3:-2}
 programs=(engine "$build/bench/bench_object_draw" minimal "$build/bench/bench_object_draw_minimal")
+if [[ -n "${BEFORE:-}" ]]; then programs+=(before "$BEFORE"); fi
 if [[ -x "$build/bench/bench_object_draw_irrlicht" ]]; then
   programs+=(irrlicht "$build/bench/bench_object_draw_irrlicht")
 fi
@@ -30,7 +33,9 @@ for scene in 0 1 2; do
     for ((k = 0; k < ${#programs[@]} / 2; ++k)); do
       j=$(((k + r) % (${#programs[@]} / 2)))
       side=${programs[2 * j]}
-      line=$(run "${programs[2 * j + 1]}" "$seconds" "$scene" 2>/dev/null | grep "^$side ")
+      prefix=$side
+      [[ $side == before ]] && prefix=engine
+      line=$(run "${programs[2 * j + 1]}" "$seconds" "$scene" 2>/dev/null | grep "^$prefix ")
       wall[$side]+="$(field ms/frame <<<"$line") "
       cpu[$side]+="$(field all-cpu <<<"$line") "
       [[ $side == engine ]] && name=$(sed -E 's/^engine +//; s/ +[0-9.]+ ms\/frame.*//' <<<"$line")

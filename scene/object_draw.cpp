@@ -27,6 +27,25 @@ void setArrays(const cMesh& m) {
     glVertexPointer(3, GL_FLOAT, 0, m.vertices.get());
 }
 
+// Calls draw(mesh, group) for every drawable group that `wanted` accepts in the
+// visible meshes, with the mesh's arrays set: a mesh none of whose groups is drawn
+// in this pass costs no array calls.
+template <class Wanted, class Draw>
+void eachDrawnGroup(const cObject& o, Wanted wanted, Draw draw) {
+    for (int i = 0; i < o.meshCount; ++i) {
+        const cMesh& m = o.meshes[i];
+        if (!m.visible || !drawableMesh(m)) continue;
+        bool arrays = false;
+        for (int k = 0; k < m.materialCount; ++k) {
+            const cMaterial& g = m.materials[k];
+            if (!drawableGroup(g) || !wanted(g)) continue;
+            if (!arrays) setArrays(m);
+            arrays = true;
+            draw(m, g);
+        }
+    }
+}
+
 void blendFunctionOf(int mode, GLenum& src, GLenum& dst) {
     struct Factors {
         GLenum src, dst;
@@ -94,33 +113,27 @@ int drawObject(Engine& e, cObject& o, int pass) {
     const bool glsl = o.glslProgram >= 0 && ext.glUseProgram;
     if (glsl) ext.glUseProgram(static_cast<GLuint>(o.glslProgram));
 
-    for (int i = 0; i < o.meshCount; ++i) {
-        const cMesh& m = o.meshes[i];
-        if (!m.visible || !drawableMesh(m)) continue;
-        setArrays(m);
-        for (int k = 0; k < m.materialCount; ++k) {
-            const cMaterial& g = m.materials[k];
-            if (int(g.transparent) != pass || g.diffuse[3] == 0.0f || !drawableGroup(g)) continue;
-            if (g.transparent || m.blendMode != 0) {
-                GLenum src, dst;
-                blendFunctionOf(m.blendMode, src, dst);
-                setSwitch(e.gl, kGlBlend, true);
-                setBlendFunc(e.gl, src, dst);
-            }
-            setSwitch(e.gl, kGlColorMaterial, true);
-            // Materials only matter to lit objects; unlit ones take the colour alone.
-            if (!o.unlit) {
-                glMaterialfv(GL_FRONT, GL_AMBIENT, g.ambient.data());
-                glMaterialfv(GL_FRONT, GL_DIFFUSE, g.diffuse.data());
-                glMaterialfv(GL_FRONT, GL_SPECULAR, g.specular.data());
-                glMaterialf(GL_FRONT, GL_SHININESS, g.shininess);
-            }
-            glColor4fv(g.diffuse.data());
-            drawMaterial(e, o, m, g);
-            standardBlend(e.gl);
-            setSwitch(e.gl, kGlBlend, false);
+    auto inPass = [pass](const cMaterial& g) { return int(g.transparent) == pass && g.diffuse[3] != 0.0f; };
+    eachDrawnGroup(o, inPass, [&](const cMesh& m, const cMaterial& g) {
+        if (g.transparent || m.blendMode != 0) {
+            GLenum src, dst;
+            blendFunctionOf(m.blendMode, src, dst);
+            setSwitch(e.gl, kGlBlend, true);
+            setBlendFunc(e.gl, src, dst);
         }
-    }
+        setSwitch(e.gl, kGlColorMaterial, true);
+        // Materials only matter to lit objects; unlit ones take the colour alone.
+        if (!o.unlit) {
+            glMaterialfv(GL_FRONT, GL_AMBIENT, g.ambient.data());
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, g.diffuse.data());
+            glMaterialfv(GL_FRONT, GL_SPECULAR, g.specular.data());
+            glMaterialf(GL_FRONT, GL_SHININESS, g.shininess);
+        }
+        glColor4fv(g.diffuse.data());
+        drawMaterial(e, o, m, g);
+        standardBlend(e.gl);
+        setSwitch(e.gl, kGlBlend, false);
+    });
 
     if (glsl) ext.glUseProgram(0);
     if (vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
@@ -157,42 +170,35 @@ int drawObjectFlat(Engine& e, cObject& o, int mode) {
                      : mode == 3 ? kTexEmboss
                      : mode == 4 ? kTexNormal
                                  : kTexBase;
-    for (int i = 0; i < o.meshCount; ++i) {
-        const cMesh& m = o.meshes[i];
-        if (!m.visible || !drawableMesh(m)) continue;
-        setArrays(m);
-        for (int k = 0; k < m.materialCount; ++k) {
-            const cMaterial& g = m.materials[k];
-            if (!drawableGroup(g)) continue;
-            // Each group sets its own blending, so one transparent group does not
-            // leave the following opaque ones blended.
-            if (g.transparent || m.blendMode != 0) {
-                GLenum src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
-                if (m.blendMode >= 2 && m.blendMode <= 6) blendFunctionOf(m.blendMode, src, dst);
-                setSwitch(e.gl, kGlBlend, true);
-                setBlendFunc(e.gl, src, dst);
-            } else {
-                setSwitch(e.gl, kGlBlend, false);
-            }
-            const int id = g.texture[slot];
-            if (id != 0 && textureLoaded(e, id) && !g.lightmapCoords) {
-                glColor4fv(g.diffuse.data());
-                setUnitSwitch(e.gl, kGlTexture2D, true);
-                glBindTexture(GL_TEXTURE_2D, textureName(e, id));
-            } else {
-                setUnitSwitch(e.gl, kGlTexture2D, false);
-                glColor4f(0, 0, 0, g.diffuse[3]);
-                // A transparent group keeps its cut-out from the base texture's alpha.
-                if (g.transparent) {
-                    glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexBase]));
-                    setUnitSwitch(e.gl, kGlTexture2D, true);
-                }
-            }
-            glDrawElements(static_cast<GLenum>(o.primitive), 3 * g.faceCount, GL_UNSIGNED_SHORT,
-                           g.indices.get());
-            e.triangleCount += g.faceCount;
+    auto every = [](const cMaterial&) { return true; };
+    eachDrawnGroup(o, every, [&](const cMesh& m, const cMaterial& g) {
+        // Each group sets its own blending, so one transparent group does not
+        // leave the following opaque ones blended.
+        if (g.transparent || m.blendMode != 0) {
+            GLenum src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
+            if (m.blendMode >= 2 && m.blendMode <= 6) blendFunctionOf(m.blendMode, src, dst);
+            setSwitch(e.gl, kGlBlend, true);
+            setBlendFunc(e.gl, src, dst);
+        } else {
+            setSwitch(e.gl, kGlBlend, false);
         }
-    }
+        const int id = g.texture[slot];
+        if (id != 0 && textureLoaded(e, id) && !g.lightmapCoords) {
+            glColor4fv(g.diffuse.data());
+            setUnitSwitch(e.gl, kGlTexture2D, true);
+            glBindTexture(GL_TEXTURE_2D, textureName(e, id));
+        } else {
+            setUnitSwitch(e.gl, kGlTexture2D, false);
+            glColor4f(0, 0, 0, g.diffuse[3]);
+            // A transparent group keeps its cut-out from the base texture's alpha.
+            if (g.transparent) {
+                glBindTexture(GL_TEXTURE_2D, textureName(e, g.texture[kTexBase]));
+                setUnitSwitch(e.gl, kGlTexture2D, true);
+            }
+        }
+        drawGroupElements(o, m, g);
+        e.triangleCount += g.faceCount;
+    });
     setSwitch(e.gl, kGlAlphaTest, false);
     setDepthMask(e.gl, true);
     setShadeModel(e.gl, GL_SMOOTH);

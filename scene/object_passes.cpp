@@ -146,7 +146,7 @@ void drawEmbossPass(Engine& e, const cObject& o, const cMesh& m, const cMaterial
     const std::array<float, 3> L = lightInObjectSpace(e, o);
     if (e.embossProgram >= 0 && e.arbPrograms) {
         bindProgramWithParameter(e, true, e.embossProgram, L[0], L[1], L[2], o.bumpLevel);
-        glDrawElements(static_cast<GLenum>(o.primitive), 3 * g.faceCount, GL_UNSIGNED_SHORT, g.indices.get());
+        drawGroupElements(o, m, g);
         glDisable(GL_VERTEX_PROGRAM_ARB);
     } else {
         const float* p = m.vertices.get();
@@ -277,7 +277,7 @@ void drawMaterial(Engine& e, const cObject& o, const cMesh& m, const cMaterial& 
         }
     }
 
-    glDrawElements(static_cast<GLenum>(o.primitive), 3 * g.faceCount, GL_UNSIGNED_SHORT, g.indices.get());
+    drawGroupElements(o, m, g);
     e.triangleCount += g.faceCount;
 
     // Undo only the units this group used: the others are as every draw leaves them.
