@@ -67,6 +67,18 @@ inline Mesh cube(float h) {
     return m;
 }
 
+// Two triangles per cell of a (rows + 1) × (columns + 1) vertex grid, in the
+// winding the sphere and the torus need to face outwards.
+inline void gridTriangles(Mesh& m, int rows, int columns) {
+    const int row = columns + 1;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
+                           d = uint16_t(c + 1);
+            m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
+        }
+}
+
 // A sphere of rings × segments quads (two triangles each), centred at c,
 // counter-clockwise seen from outside.
 inline Mesh sphere(float r, int rings, int segments, float cx = 0, float cy = 0, float cz = 0) {
@@ -82,13 +94,7 @@ inline Mesh sphere(float r, int rings, int segments, float cx = 0, float cy = 0,
             m.uv.insert(m.uv.end(), {float(j) / segments * 4, float(i) / rings * 2});
         }
     }
-    const int row = segments + 1;
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
-                           d = uint16_t(c + 1);
-            m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
-        }
+    gridTriangles(m, rings, segments);
     return m;
 }
 
@@ -108,13 +114,7 @@ inline Mesh torus(float R, float r, int tube, int ring) {
             m.uv.insert(m.uv.end(), {float(j) / ring * 4, float(i) / tube * 2});
         }
     }
-    const int row = ring + 1;
-    for (int i = 0; i < tube; ++i)
-        for (int j = 0; j < ring; ++j) {
-            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
-                           d = uint16_t(c + 1);
-            m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
-        }
+    gridTriangles(m, tube, ring);
     return m;
 }
 
