@@ -21,8 +21,8 @@ run() {
   if [[ -n "${DISPLAY:-}" ]]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$@"; fi
 }
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
-# The number before a unit word in a result line.
-field() { awk -v unit="$1" '{for (i = 1; i <= NF; ++i) if ($i == unit) print $(i-1)}'; }
+# The number before a label in a result line ("12.3 ms/frame", "45.6 ms all-cpu").
+field() { awk -v label="$1" '{for (i = 1; i <= NF; ++i) if ($i == label) print ($(i-1) == "ms") ? $(i-2) : $(i-1)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for scene in 0 1 2; do
