@@ -5,8 +5,11 @@
 // ground.obj + checker.png a large checkered floor
 // glass.obj               a thin panel, made transparent by the script
 // CUBEMAP_<face>.png      the six faces of the environment cube map
+// sky_<face>.png          the six faces of the skybox: a sky over a hazy horizon
+// sunglow.png             the sun flare's sprite, puff.png a soft particle (alpha)
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -102,6 +105,68 @@ bool image(const std::string& path, int size, const std::function<void(int, int,
 
 BYTE clampByte(float v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// A 32-bit picture: colour and alpha per texel, y counted from the bottom.
+bool imageRgba(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour) {
+    FIBITMAP* img = FreeImage_Allocate(size, size, 32);
+    if (!img) return false;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            RGBQUAD c{};
+            colour(x, y, c);
+            FreeImage_SetPixelColor(img, x, y, &c);
+        }
+    bool ok = FreeImage_Save(FIF_PNG, img, path.c_str(), PNG_DEFAULT);
+    FreeImage_Unload(img);
+    return ok;
+}
+
+// The skybox faces (no flips: the side faces' first row is the horizon), the
+// sun flare's glow and the particles' soft puff.
+bool effectImages(const std::string& dir) {
+    bool ok = true;
+    const char* faces[6] = {"top", "bottom", "left", "right", "back", "front"};
+    for (int f = 0; f < 6; ++f) {
+        ok &= image(dir + "sky_" + faces[f] + ".png", 256, [f](int x, int y, RGBQUAD& c) {
+            // Height above the horizon 0..1 on the side faces; the top is all sky,
+            // the bottom all ground.
+            float t = f == 0 ? 1.0f : f == 1 ? -1.0f : (y - 128) / 128.0f;
+            if (t < 0) {
+                c.rgbRed = clampByte(95 + 25 * t);
+                c.rgbGreen = clampByte(100 + 30 * t);
+                c.rgbBlue = clampByte(92 + 30 * t);
+                return;
+            }
+            float haze = std::exp(-t * 5);
+            // A band of cloud on the side faces, thinning to nothing at their
+            // edges so neighbouring faces meet without a seam.
+            float cloud = f >= 2 ? std::pow(std::sin(x * float(M_PI) / 255), 2.0f) *
+                                       (0.6f + 0.4f * std::sin(x * 0.07f + f * 1.7f + y * 0.05f)) *
+                                       std::exp(-std::pow((t - 0.3f) * 6, 2.0f))
+                                 : 0.0f;
+            c.rgbRed = clampByte(70 + 160 * haze + 90 * cloud);
+            c.rgbGreen = clampByte(120 + 110 * haze + 90 * cloud);
+            c.rgbBlue = clampByte(215 + 30 * haze + 40 * cloud);
+        });
+    }
+    ok &= image(dir + "sunglow.png", 128, [](int x, int y, RGBQUAD& c) {
+        float dx = (x - 63.5f) / 64, dy = (y - 63.5f) / 64, d = std::sqrt(dx * dx + dy * dy);
+        float core = std::exp(-d * d * 30), halo = std::max(0.0f, 1 - d) * 0.45f;
+        // Faint rays along the axes and diagonals.
+        float rays = std::pow(std::fabs(std::cos(std::atan2(dy, dx) * 4)), 40.0f) * std::max(0.0f, 1 - d) * 0.5f;
+        float v = std::min(1.0f, core + halo + rays);
+        c.rgbRed = clampByte(255 * v);
+        c.rgbGreen = clampByte(240 * v);
+        c.rgbBlue = clampByte(200 * v);
+    });
+    ok &= imageRgba(dir + "puff.png", 64, [](int x, int y, RGBQUAD& c) {
+        float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
+        float a = std::max(0.0f, 1 - d);
+        c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
+        c.rgbReserved = clampByte(255 * a * a);
+    });
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +220,7 @@ int main(int argc, char** argv) {
             c.rgbBlue = clampByte(90 + 150 * t + spot);
         });
     }
+    ok &= effectImages(dir);
     FreeImage_DeInitialise();
     if (!ok) {
         fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());
