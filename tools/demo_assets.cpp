@@ -89,8 +89,11 @@ Obj torus(float major, float minor, int rings, int sides) {
     return o;
 }
 
-bool image(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour) {
-    FIBITMAP* img = FreeImage_Allocate(size, size, 24);
+// A square picture, 24-bit or (bpp 32) with the alpha in rgbReserved; y counted
+// from the bottom.
+bool image(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour,
+           int bpp = 24) {
+    FIBITMAP* img = FreeImage_Allocate(size, size, bpp);
     if (!img) return false;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -104,21 +107,6 @@ bool image(const std::string& path, int size, const std::function<void(int, int,
 }
 
 BYTE clampByte(float v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-// A 32-bit picture: colour and alpha per texel, y counted from the bottom.
-bool imageRgba(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour) {
-    FIBITMAP* img = FreeImage_Allocate(size, size, 32);
-    if (!img) return false;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            RGBQUAD c{};
-            colour(x, y, c);
-            FreeImage_SetPixelColor(img, x, y, &c);
-        }
-    bool ok = FreeImage_Save(FIF_PNG, img, path.c_str(), PNG_DEFAULT);
-    FreeImage_Unload(img);
-    return ok;
-}
 
 // The skybox faces (no flips: the side faces' first row is the horizon), the
 // sun flare's glow and the particles' soft puff.
@@ -158,12 +146,15 @@ bool effectImages(const std::string& dir) {
         c.rgbGreen = clampByte(240 * v);
         c.rgbBlue = clampByte(200 * v);
     });
-    ok &= imageRgba(dir + "puff.png", 64, [](int x, int y, RGBQUAD& c) {
-        float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
-        float a = std::max(0.0f, 1 - d);
-        c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
-        c.rgbReserved = clampByte(255 * a * a);
-    });
+    ok &= image(
+        dir + "puff.png", 64,
+        [](int x, int y, RGBQUAD& c) {
+            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
+            float a = std::max(0.0f, 1 - d);
+            c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
+            c.rgbReserved = clampByte(255 * a * a);
+        },
+        32);
     return ok;
 }
 

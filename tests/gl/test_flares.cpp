@@ -4,8 +4,6 @@
 // pass leaves out.
 #include "gl_fixture.h"
 
-#include <GL/glu.h>
-
 #include <cmath>
 #include <tuple>
 
@@ -53,15 +51,6 @@ class FlareRender : public GlTest {
     void greyBox() {
         cObject& box = testobj::place(*e, 0, {testobj::boxShape(20)}, {0, 0, -50});
         testobj::setDiffuse(box, {0.5f, 0.5f, 0.5f, 1});
-    }
-    // One frame: the pixel at (x, y) before the swap.
-    Rgb frameAt(int x = 600, int y = 400) {
-        EXPECT_TRUE(drawFrame());
-        Rgb c = pixel(x, y);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        EXPECT_TRUE(glStateAgrees(e->gl));
-        finishFrame();
-        return c;
     }
     // The next draw finds the fade clock due (or not).
     void fadeDue(cFlare& f, bool due) {
@@ -198,18 +187,9 @@ TEST_F(FlareRender, FlaresOnVerticesSkipHiddenMeshes) {
                          {"offset", 2, 5010, 10, 0}, {"active", 1, 0, 0, 0}},
                         0);
     ASSERT_TRUE(drawFrame());
-    auto screen = [&](double x, double y, double z) {
-        GLdouble mv[16], pr[16], wx, wy, wz;
-        GLint vp[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, pr);
-        glGetIntegerv(GL_VIEWPORT, vp);
-        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
-        return std::pair<int, int>(int(wx), int(wy));
-    };
-    const auto corner = screen(-10, -10, -80);
+    const auto corner = windowOf(-10, -10, -80);
     EXPECT_TRUE(near(pixel(corner.first, corner.second), Rgb{255, 255, 255}));
-    const auto other = screen(10, 10, -80);
+    const auto other = windowOf(10, 10, -80);
     EXPECT_TRUE(near(pixel(other.first, other.second), Rgb{255, 255, 255}));
     // The third point is moved into view, but its mesh is hidden.
     EXPECT_TRUE(near(pixel(600, 400), kBlack)) << pixel(600, 400);

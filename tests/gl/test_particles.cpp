@@ -3,8 +3,6 @@
 // object's vertices in its space or the world's, and the GL state left behind.
 #include "gl_fixture.h"
 
-#include <GL/glu.h>
-
 #include <tuple>
 
 #include "app/dispatcher.h"
@@ -39,18 +37,8 @@ class ParticleRender : public GlTest {
         for (const auto& [w, a1, a2, a3] : words)
             ASSERT_TRUE(executeCommand(*e, cmd(kClassParticle, w, float(p), a1, a2, a3)).recognised) << w;
     }
-    // Window point of a world point under the camera.
-    std::pair<int, int> screen(double x, double y, double z) {
-        GLdouble mv[16], pr[16], wx, wy, wz;
-        GLint vp[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, pr);
-        glGetIntegerv(GL_VIEWPORT, vp);
-        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
-        return {int(wx), int(wy)};
-    }
     Rgb at(double x, double y, double z) {
-        auto [px, py] = screen(x, y, z);
+        auto [px, py] = windowOf(x, y, z);
         return pixel(px, py);
     }
     void endChecked() {

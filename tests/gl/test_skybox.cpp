@@ -43,14 +43,6 @@ class SkyboxTest : public GlTest {
     void camera(const char* word, float x, float y, float z) {
         executeCommand(*e, cmd(kClassScene, word, x, y, z));
     }
-    Rgb frameAt(int x = 600, int y = 400) {
-        EXPECT_TRUE(drawFrame());
-        Rgb c = pixel(x, y);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        EXPECT_TRUE(glStateAgrees(e->gl));
-        finishFrame();
-        return c;
-    }
     int slotsInUse() {
         int n = 0;
         for (const TextureSlot& t : e->textures) n += t.inUse;
