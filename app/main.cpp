@@ -1,20 +1,24 @@
-// Program entry: valdrin [--stats] [DIR]
+// Program entry: valdrin [--stats] [--monitor SECONDS] [DIR]
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/engine.h"
 #include "app/frame_loop.h"
+#include "app/frame_stats.h"
 #include "platform/platform.h"
 
 namespace {
 
 const char* kUsage =
-    "usage: valdrin [--stats] [DIR]\n"
+    "usage: valdrin [--stats] [--monitor SECONDS] [DIR]\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
     "  --stats   print frame-time statistics to standard error at shutdown\n"
+    "  --monitor SECONDS\n"
+    "            every SECONDS seconds print frame times and the GL objects alive\n"
     "  --help    show this help\n"
     "  --version show the version\n";
 
@@ -23,6 +27,7 @@ const char* kUsage =
 int main(int argc, char** argv) {
     StartOptions options;
     bool withStats = false;
+    int monitorSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -35,6 +40,17 @@ int main(int argc, char** argv) {
         }
         if (strcmp(a, "--stats") == 0) {
             withStats = true;
+            continue;
+        }
+        if (strcmp(a, "--monitor") == 0) {
+            char* end = nullptr;
+            long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || *end != 0 || n <= 0 || n > 86400) {
+                fprintf(stderr, "valdrin: --monitor needs a number of seconds (1 to 86400)\n%s", kUsage);
+                return 2;
+            }
+            monitorSeconds = static_cast<int>(n);
+            ++i;
             continue;
         }
         if (a[0] == '-' || !options.dataFolder.empty()) {
@@ -53,6 +69,7 @@ int main(int argc, char** argv) {
 
     platform::installQuitSignals();
     enableFrameStats(withStats);
+    enableMonitor(monitorSeconds);
     startEngine(options);
     if (gEngine) runMainLoop(*gEngine);
     releaseEngine();
