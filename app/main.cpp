@@ -1,4 +1,4 @@
-// Program entry: valdrin [--stats] [--monitor SECONDS] [DIR]
+// Program entry: valdrin [--stats] [--monitor SECONDS] [DIR] | --check [DIR]
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/check.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "app/frame_stats.h"
@@ -15,10 +16,13 @@ namespace {
 
 const char* kUsage =
     "usage: valdrin [--stats] [--monitor SECONDS] [DIR]\n"
+    "       valdrin --check [DIR]\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
     "  --stats   print frame-time statistics to standard error at shutdown\n"
     "  --monitor SECONDS\n"
     "            every SECONDS seconds print frame times and the GL objects alive\n"
+    "  --check   check the script and the files it loads without opening a window;\n"
+    "            exit 0 when clean, 1 when something was reported\n"
     "  --help    show this help\n"
     "  --version show the version\n";
 
@@ -27,6 +31,7 @@ const char* kUsage =
 int main(int argc, char** argv) {
     StartOptions options;
     bool withStats = false;
+    bool check = false;
     int monitorSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -37,6 +42,10 @@ int main(int argc, char** argv) {
         if (strcmp(a, "--version") == 0) {
             puts("Valdrin 2.11");
             return 0;
+        }
+        if (strcmp(a, "--check") == 0) {
+            check = true;
+            continue;
         }
         if (strcmp(a, "--stats") == 0) {
             withStats = true;
@@ -58,6 +67,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.dataFolder = a;
+    }
+    if (check) {
+        std::string folder = options.dataFolder, exe;
+        if (folder.empty()) resolveFolders(exe, folder);
+        return checkDataFolder(folder);
     }
     if (!options.dataFolder.empty()) {
         struct stat st;
