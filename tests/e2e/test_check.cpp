@@ -58,7 +58,9 @@ TEST_F(Check, ReportsWhatTheEngineWouldFindWrong) {
         } else {
             EXPECT_EQ(r.out, "");
         }
-        if (*c.err) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (*c.err) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        }
     }
 }
 
