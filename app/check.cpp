@@ -1,7 +1,5 @@
 #include "app/check.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <set>
 #include <string>
@@ -86,8 +84,7 @@ bool imageExists(const std::string& dataFolder, const std::string& name) {
 }  // namespace
 
 int checkDataFolder(const std::string& folder) {
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!platform::isDirectory(folder.c_str())) {
         fprintf(stderr, "valdrin: data folder '%s' not found\n", folder.c_str());
         return 2;
     }

@@ -1,6 +1,4 @@
 // Program entry: valdrin [--stats] [--monitor SECONDS] [DIR] | --check [DIR]
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +72,7 @@ int main(int argc, char** argv) {
         return checkDataFolder(folder);
     }
     if (!options.dataFolder.empty()) {
-        struct stat st;
-        if (stat(options.dataFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (!platform::isDirectory(options.dataFolder.c_str())) {
             fprintf(stderr, "valdrin: data folder '%s' not found\n", options.dataFolder.c_str());
             return 2;
         }
