@@ -1,14 +1,18 @@
 // One simulation step of a 256 × 256 water surface and of a 256 × 256 fluid surface
 // (65,536 vertices each, the most 16-bit indices reach), through their per-frame
-// update: median and mean microseconds per step, and the heap allocations made
-// while stepping, counted by replacing the global operator new (there should be none).
+// update: median and mean microseconds per step of wall time and of the thread's
+// processor time (which a busy machine does not inflate), and the heap allocations
+// made while stepping, counted by replacing the global operator new (there should
+// be none).
 //   bench_surface_step [steps]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "app/engine.h"
@@ -62,13 +66,24 @@ void placeGrid(Engine& e, int slot) {
 }
 
 struct Figures {
-    double median, mean;
+    double median, mean, cpuMedian;
     long allocations;
 };
 
+double threadMicros() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 template <class Step>
 Figures measure(Engine& e, int steps, Step step) {
-    std::vector<double> us(static_cast<size_t>(steps));
+    std::vector<double> us(static_cast<size_t>(steps)), cpu(static_cast<size_t>(steps));
     for (int i = 0; i < 50; ++i) {   // warm-up: caches, and the ripples spread
         e.frameTick += 1;
         step();
@@ -76,16 +91,17 @@ Figures measure(Engine& e, int steps, Step step) {
     const long before = gAllocations;
     for (int i = 0; i < steps; ++i) {
         e.frameTick += 1;
+        const double c0 = threadMicros();
         const auto t0 = std::chrono::steady_clock::now();
         step();
         const auto t1 = std::chrono::steady_clock::now();
+        cpu[static_cast<size_t>(i)] = threadMicros() - c0;
         us[static_cast<size_t>(i)] = std::chrono::duration<double, std::micro>(t1 - t0).count();
     }
     const long allocations = gAllocations - before;
     double sum = 0;
     for (double v : us) sum += v;
-    std::nth_element(us.begin(), us.begin() + steps / 2, us.end());
-    return {us[static_cast<size_t>(steps / 2)], sum / steps, allocations};
+    return {median(us), sum / steps, median(cpu), allocations};
 }
 
 }  // namespace
@@ -124,10 +140,10 @@ int main(int argc, char** argv) {
     const Figures fw = measure(e, steps, [&] { updateWater(e, water); });
     const Figures ff = measure(e, steps, [&] { updateFluid(e, fluid); });
     std::printf("%d x %d grid, %d steps each\n", kGrid, kGrid, steps);
-    std::printf("water step: median %.1f us, mean %.1f us, allocations while stepping: %ld\n", fw.median,
-                fw.mean, fw.allocations);
-    std::printf("fluid step: median %.1f us, mean %.1f us, allocations while stepping: %ld\n", ff.median,
-                ff.mean, ff.allocations);
+    for (auto [name, f] : {std::pair{"water", fw}, {"fluid", ff}})
+        std::printf("%s step: median %.1f us wall (mean %.1f), median %.1f us processor; "
+                    "allocations while stepping: %ld\n",
+                    name, f.median, f.mean, f.cpuMedian, f.allocations);
     // A sanity figure, so the steps cannot be optimised away: the surfaces moved.
     std::printf("heights at the centre: water %.3f, fluid %.3f\n",
                 e.objects.at(0)->meshes[0].vertices[3 * (130 + 130 * kGrid) + 1],
