@@ -67,10 +67,11 @@ TEST_F(SurfaceRun, WaterDropAndFluidOscillatorLiftTheirGrids) {
         "object g active 0;\n"
         "f = new cFluide(h);\n"
         "fluide f sortfaces;\n"
-        // A slow phase (0.0004 a frame): sin(40 × phase) stays well above 0.25 from
-        // the 7th to the 190th frame, and the wave equation hardly pulls it back.
-        "fluide f wavetime 0.0004;\n"
-        "fluide f addimpulse(8, 8, 100, 40);\n"
+        // A slow phase (0.0001 a frame) and a tall drive: 1000 × sin(100 × phase) is
+        // 20 or more from the 2nd frame to the 312th, and the wave equation hardly
+        // pulls it back, however fast the frames come.
+        "fluide f wavetime 0.0001;\n"
+        "fluide f addimpulse(8, 8, 1000, 100);\n"
         "fluide f speed 0;\n"
         "fluide f active 1;\n"
         "if (status cFluide(f) == 1) scene color(0, 1, 0);\n"
