@@ -7,6 +7,8 @@
 // CUBEMAP_<face>.png      the six faces of the environment cube map
 // sky_<face>.png          the six faces of the skybox: a sky over a hazy horizon
 // sunglow.png             the sun flare's sprite, puff.png a soft particle (alpha)
+// pool.obj + waves.png    a 40 × 40 water grid, poolrim.obj its stone rim
+// pond.obj                a 48 × 48 grid for the driven fluid surface
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -86,6 +88,47 @@ Obj torus(float major, float minor, int rings, int sides) {
             o.f(a, b, b + 1);
             o.f(a, b + 1, a + 1);
         }
+    return o;
+}
+
+// A flat square grid of n × n vertices centred on the origin at y = 0: vertex
+// x + y·n is column x, row y, rows running towards -z, two triangles per quad facing
+// up, in the order the surfaces' triangle sorting writes them.
+Obj surfaceGrid(int n, float spacing) {
+    Obj o;
+    const float half = spacing * float(n - 1) / 2;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            o.v(x * spacing - half, 0, half - y * spacing);
+            o.vt(4.0f * x / float(n - 1), 4.0f * y / float(n - 1));
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int k = x + y * n + 1;   // OBJ counts from 1
+            o.f(k, k + 1, k + n + 1);
+            o.f(k, k + n + 1, k + n);
+        }
+    return o;
+}
+
+// Four walls around a square opening of half size `inner`, `thick` wide, from y = lo to hi.
+Obj rim(float inner, float thick, float lo, float hi) {
+    Obj o;
+    const float outer = inner + thick;
+    auto block = [&](float x0, float x1, float z0, float z1) {
+        const float faces[5][4][3] = {
+            {{x0, lo, z1}, {x1, lo, z1}, {x1, hi, z1}, {x0, hi, z1}},
+            {{x1, lo, z0}, {x0, lo, z0}, {x0, hi, z0}, {x1, hi, z0}},
+            {{x1, lo, z1}, {x1, lo, z0}, {x1, hi, z0}, {x1, hi, z1}},
+            {{x0, lo, z0}, {x0, lo, z1}, {x0, hi, z1}, {x0, hi, z0}},
+            {{x0, hi, z1}, {x1, hi, z1}, {x1, hi, z0}, {x0, hi, z0}},
+        };
+        for (const auto& f : faces) quad(o, f);
+    };
+    block(-outer, outer, inner, outer);
+    block(-outer, outer, -outer, -inner);
+    block(-outer, -inner, -inner, inner);
+    block(inner, outer, -inner, inner);
     return o;
 }
 
@@ -197,6 +240,16 @@ int main(int argc, char** argv) {
         c.rgbRed = light ? 150 : 90;
         c.rgbGreen = light ? 160 : 100;
         c.rgbBlue = light ? 150 : 95;
+    });
+    ok &= surfaceGrid(40, 2.0f).save(dir + "pool.obj");
+    ok &= rim(40, 5, -6, 3).save(dir + "poolrim.obj");
+    ok &= surfaceGrid(48, 1.5f).save(dir + "pond.obj");
+    // Deep blue water with lighter bands.
+    ok &= image(dir + "waves.png", 128, [](int x, int y, RGBQUAD& c) {
+        float band = 0.5f + 0.5f * std::sin(x * 0.2f + 2 * std::sin(y * 0.1f));
+        c.rgbRed = clampByte(20 + 40 * band);
+        c.rgbGreen = clampByte(90 + 60 * band);
+        c.rgbBlue = clampByte(150 + 70 * band);
     });
     // A sky above a warm horizon: each face is a vertical gradient with its own tint.
     const char* faces[6] = {"right", "left", "top", "bottom", "back", "front"};
