@@ -7,6 +7,11 @@
 
 #include <vector>
 
+#include "effects/flare.h"
+#include "effects/fluid.h"
+#include "effects/particle.h"
+#include "effects/skybox.h"
+#include "effects/water.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
@@ -29,6 +34,30 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::framers, framerCommand>,
      .active = activeOf<&Engine::framers>,
      .hooks = {{{FramePhase::Update, updateFramers}, {FramePhase::DebugView, drawFramerPaths}}}},
+    {.classId = kClassWater,
+     .singleton = false,
+     .word = "cWater",
+     .newWord = "cWater",
+     .statusWord = "cWater",
+     .slots = slotsOf<&Engine::waters>(),
+     // Bound to mesh 0 of object a0.
+     .create = [](Engine& e, const CommandRecord& r) { return newWater(e, toInt(r.a0)); },
+     .destroy = deleteWater,
+     .command = commandOn<&Engine::waters, waterCommand>,
+     .active = activeOf<&Engine::waters>,
+     .hooks = {{{FramePhase::Update, updateWaters}}}},
+    {.classId = kClassFluid,
+     .singleton = false,
+     .word = "cFluide",
+     .newWord = "cFluide",
+     .statusWord = "cFluide",
+     .slots = slotsOf<&Engine::fluids>(),
+     // Bound to mesh 0 of object a0.
+     .create = [](Engine& e, const CommandRecord& r) { return newFluid(e, toInt(r.a0)); },
+     .destroy = deleteFluid,
+     .command = commandOn<&Engine::fluids, fluidCommand>,
+     .active = activeOf<&Engine::fluids>,
+     .hooks = {{{FramePhase::Update, updateFluids}}}},
     {.classId = kClassDeform,
      .singleton = false,
      .word = "cDeform",
@@ -52,6 +81,17 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::lights, lightCommand>,
      .active = activeOf<&Engine::lights>,
      .hooks = {{{FramePhase::Lights, placeLights}}}},
+    {.classId = kClassSkybox,
+     .singleton = true,
+     .word = "cSkybox",
+     .newWord = "cSkybox",
+     .statusWord = "cSkybox",
+     .slots = slotsOf<&Engine::skybox>(),
+     .create = [](Engine& e, const CommandRecord&) { return newSkybox(e); },
+     .destroy = deleteSkybox,
+     .command = commandOn<&Engine::skybox, skyboxCommand>,
+     .active = activeOf<&Engine::skybox>,
+     .hooks = {{{FramePhase::Sky, drawSkybox}}}},
     {.classId = kClassObject,
      .singleton = false,
      .word = "cObject",
@@ -66,6 +106,29 @@ const ElementKind kKinds[] = {
                 {FramePhase::Transparent, drawTransparentObjects},
                 {FramePhase::DebugView, drawObjectOverlays},
                 {FramePhase::AfterSwap, clearDirtyFlags}}}},
+    {.classId = kClassFlare,
+     .singleton = false,
+     .word = "cFlare",
+     .newWord = "cFlare",
+     .statusWord = "cFlare",
+     .slots = slotsOf<&Engine::flares>(),
+     // The object it rides on; -1, the default, stands free.
+     .create = [](Engine& e, const CommandRecord& r) { return newFlare(e, toInt(r.a0)); },
+     .destroy = deleteFlare,
+     .command = commandOn<&Engine::flares, flareCommand>,
+     .active = activeOf<&Engine::flares>,
+     .hooks = {{{FramePhase::SceneEffects, drawFlares}}}},
+    {.classId = kClassParticle,
+     .singleton = false,
+     .word = "cParticle",
+     .newWord = "cParticle",
+     .statusWord = "cParticle",
+     .slots = slotsOf<&Engine::particles>(),
+     .create = [](Engine& e, const CommandRecord& r) { return newParticle(e, toInt(r.a0)); },
+     .destroy = deleteParticle,
+     .command = commandOn<&Engine::particles, particleCommand>,
+     .active = activeOf<&Engine::particles>,
+     .hooks = {{{FramePhase::SceneEffects, drawParticles}}}},
 };
 
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];

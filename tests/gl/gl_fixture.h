@@ -3,6 +3,7 @@
 #pragma once
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/engine.h"
 #include "app/frame_loop.h"
@@ -67,6 +69,28 @@ protected:
     }
 
     void finishFrame() { endFrame(*e); }
+
+    // A whole frame; the pixel at (x, y) before the swap. The frame must leave no GL
+    // error and a state cache that agrees with GL.
+    Rgb frameAt(int x = 600, int y = 400) {
+        EXPECT_TRUE(drawFrame());
+        Rgb c = pixel(x, y);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_TRUE(glStateAgrees(e->gl));
+        finishFrame();
+        return c;
+    }
+
+    // Window point where a world point lands under the current matrices and viewport.
+    std::pair<int, int> windowOf(double x, double y, double z) {
+        GLdouble mv[16], pr[16], wx = 0, wy = 0, wz = 0;
+        GLint vp[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pr);
+        glGetIntegerv(GL_VIEWPORT, vp);
+        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
+        return {int(wx), int(wy)};
+    }
 
     Rgb pixel(int x, int y) {
         unsigned char p[4] = {};
