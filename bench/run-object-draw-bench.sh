@@ -8,6 +8,7 @@
 # Usage: bench/run-object-draw-bench.sh [BUILD_DIR] [ROUNDS] [SECONDS]
 # With BEFORE=<another bench_object_draw> (an earlier build of the engine) that one
 # runs in the same rotation as the side "before", for before/after figures.
+# SCENES="1 2" limits the run to those scenes.
 set -euo pipefail
 build=${1:-build-bench}
 rounds=${2:-5}
@@ -25,7 +26,7 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 field() { awk -v label="$1" '{for (i = 1; i <= NF; ++i) if ($i == label) print ($(i-1) == "ms") ? $(i-2) : $(i-1)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-for scene in 0 1 2; do
+for scene in ${SCENES:-0 1 2}; do
   declare -A wall=() cpu=()
   name=""
   for ((r = 0; r < rounds; ++r)); do
