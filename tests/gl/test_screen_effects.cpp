@@ -131,6 +131,15 @@ TEST_F(Blur, TheCaptureGrowsWithTheWindowAndKeepsItsSizeWhenItShrinks) {
     swap();
 }
 
+TEST_F(Blur, ARenderSizeNoTextureCoversSwitchesItOff) {
+    run(kClassBlur, "active", 0, 1);
+    run(kClassScene, "size", 5000, 100);
+    frame();
+    EXPECT_EQ(run(kClassStatus, "cBlur").result, 0);
+    EXPECT_EQ(blur->captureTexture, -1);
+    EXPECT_EQ(renderSlotsInUse(), 0);
+}
+
 TEST_F(Blur, StereoReplaysTheWholeWindow) {
     cObject& red = cover();
     e->stereo = true;
@@ -279,6 +288,17 @@ TEST_F(Bloom, TheFullScreenVariantLagsOneFrame) {
     EXPECT_EQ(textureWidth(*e, b.screenTexture), 2048);
     EXPECT_EQ(textureHeight(*e, b.screenTexture), 1024);
     EXPECT_EQ(textureWidth(*e, b.workTexture), 512);
+}
+
+TEST_F(Bloom, TheFullScreenVariantSwitchesOffWhenNoTextureCoversTheWindow) {
+    run(kClassBloom, "fullscreen", 0, 1);
+    frame();
+    EXPECT_GT(e->bloom.at(0)->screenTexture, 0);
+    run(kClassScene, "size", 5000, 100);
+    frame();
+    EXPECT_EQ(run(kClassStatus, "cBloom").result, 0);
+    EXPECT_EQ(e->bloom.at(0)->screenTexture, 0) << "the old capture was given back";
+    EXPECT_EQ(renderSlotsInUse(), 1) << "the working texture stays until the bloom is deleted";
 }
 
 TEST_F(Bloom, WorksInStereo) {
