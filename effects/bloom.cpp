@@ -109,7 +109,7 @@ void prepareBloom(Engine& e) {
     const SavedView view = saveView(e);
     resizeViewport(e, float(view.width) / float(view.height), size, size);
     // The scene as the viewer sees it, background included.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clearCorner(size, size, false);
     glLoadIdentity();
     setClientTexture(gl, 0);
     setClientArray(gl, kGlVertexArray, true);
@@ -124,7 +124,7 @@ void prepareBloom(Engine& e) {
     setUnitSwitch(gl, kGlTexture2D, true);
     copyFrameToTexture(e, b->workTexture, size, size);
     pushIdentityMatrices();
-    clearToBlack();
+    clearCorner(size, size, true);
     setSwitch(gl, kGlLighting, false);
     setSwitch(gl, kGlFog, false);
     setSwitch(gl, kGlBlend, false);
@@ -181,7 +181,7 @@ void bloomAfterSwap(Engine& e) {
     const int size = textureWidth(e, b->workTexture);
     glViewport(0, 0, size, size);
     // The back buffer after the swap is scratch: the next frame's clear removes this.
-    clearToBlack();
+    clearCorner(size, size, true);
     setSwitch(gl, kGlBlend, false);
     setSwitch(gl, kGlDepthTest, false);
     setFrontFace(gl, GL_CW);

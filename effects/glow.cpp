@@ -73,7 +73,7 @@ void prepareGlow(Engine& e) {
     const SavedView view = saveView(e);
     resizeViewport(e, float(view.width) / float(view.height), size, size);
     // Black, not the background: only what glows may reach the overlay.
-    clearToBlack();
+    clearCorner(size, size, true);
     setActiveTexture(gl, 0);
     setClientTexture(gl, 0);
     setClientArray(gl, kGlVertexArray, true);

@@ -132,11 +132,13 @@ uint32_t textureName(const Engine& e, int slot) { return slotInTable(slot) ? e.t
 int textureWidth(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].width : 0; }
 int textureHeight(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].height : 0; }
 
-CaptureResult createWindowCapture(Engine& e, int wrap, int32_t& slot) {
-    int width = e.width, height = e.height;
-    if (!fitTextureSize(width) || !fitTextureSize(height)) return CaptureResult::TooLarge;
+namespace {
+
+// Render textures are uploaded with filter mode 1 and no size cap: the copies fill
+// level 0 only, so mipmaps would keep stale pictures and cost a software rasteriser
+// several times the sampling work; the author's settings come back afterwards.
+int16_t takePlainRenderTexture(Engine& e, int width, int height, int wrap) {
     std::unique_ptr<uint8_t[]> pixels = zeroPixels(width, height);
-    // Neither mip-mapped nor scaled down: the copy fills level 0 at the window's size.
     const int savedMode = e.filterMode;
     const bool savedAnisotropic = e.anisotropic, savedTrilinear = e.trilinear;
     const int16_t savedMax = e.maxTextureSize;
@@ -149,6 +151,15 @@ CaptureResult createWindowCapture(Engine& e, int wrap, int32_t& slot) {
     e.anisotropic = savedAnisotropic;
     e.trilinear = savedTrilinear;
     e.maxTextureSize = savedMax;
+    return id;
+}
+
+}  // namespace
+
+CaptureResult createWindowCapture(Engine& e, int wrap, int32_t& slot) {
+    int width = e.width, height = e.height;
+    if (!fitTextureSize(width) || !fitTextureSize(height)) return CaptureResult::TooLarge;
+    const int16_t id = takePlainRenderTexture(e, width, height, wrap);
     if (id == 0) return CaptureResult::NoRoom;
     slot = id;
     return CaptureResult::Made;
@@ -156,11 +167,8 @@ CaptureResult createWindowCapture(Engine& e, int wrap, int32_t& slot) {
 
 bool keepWorkingTexture(Engine& e, int32_t& slot, int edge) {
     if (slot == 0) {
-        // A size that is not a power of two would be scaled by the mipmap builder
-        // behind the recorded size, and the copies would then overrun the texture.
-        const int size = floorPowerOfTwo(edge);
-        std::unique_ptr<uint8_t[]> pixels = zeroPixels(size, size);
-        slot = takeRenderTexture(e, pixels.get(), size, size, GL_CLAMP);
+        // A size that is not a power of two could not be copied into whole.
+        slot = takePlainRenderTexture(e, floorPowerOfTwo(edge), floorPowerOfTwo(edge), GL_CLAMP);
         // A new texture serves its first frame as made; the fit is checked from the next.
         return slot != 0;
     }
@@ -188,17 +196,22 @@ bool fitToWindow(Engine& e, int32_t slot, bool cube) {
     return true;
 }
 
-void clearToBlack() {
+void clearCorner(int width, int height, bool black) {
     GLfloat colour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
-    glClearColor(0, 0, 0, 0);
+    if (black) {
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+        glClearColor(0, 0, 0, 0);
+    }
+    glScissor(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glDisable(GL_SCISSOR_TEST);
+    if (black) glClearColor(colour[0], colour[1], colour[2], colour[3]);
 }
 
 void blurTexture(Engine& e, int slot, int edge, int passes, int offset, float weight) {
     GlStateCache& gl = e.gl;
-    clearToBlack();
+    clearCorner(edge, edge, true);
     setSwitch(gl, kGlBlend, true);
     setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE);
     setSwitch(gl, kGlDepthTest, false);
@@ -210,7 +223,7 @@ void blurTexture(Engine& e, int slot, int edge, int passes, int offset, float we
     const int k = (passes - 1) / 2;
     glMatrixMode(GL_MODELVIEW);
     for (int across = 1; across >= 0; --across) {
-        if (!across) clearToBlack();
+        if (!across) clearCorner(edge, edge, true);
         const float dx = across ? step : 0.0f, dy = across ? 0.0f : step;
         glLoadIdentity();
         glTranslatef(-k * dx, -k * dy, 0);

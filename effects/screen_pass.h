@@ -72,8 +72,10 @@ bool fitToWindow(Engine& e, int32_t slot, bool cube);
 // Expects the viewport (0, 0, edge, edge) and identity matrices; works on black.
 void blurTexture(Engine& e, int slot, int edge, int passes, int offset, float weight);
 
-// Clears colour, depth and stencil to black, keeping the scene's clear colour.
-void clearToBlack();
+// Clears colour, depth and stencil of the lower-left width × height pixels, where
+// the passes work (the whole multisampled window would cost several times more);
+// black keeps the scene's clear colour for later clears.
+void clearCorner(int width, int height, bool black);
 
 // True when the context's extension string holds the name.
 bool glExtensionPresent(const Engine& e, const char* name);

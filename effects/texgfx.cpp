@@ -150,7 +150,7 @@ void render2D(Engine& e, cTexgfx& t, const Surface& s) {
         resizeViewport(e, 0, w, h);
         if (t.fieldOfView != -1) setProjection(e, e.nearPlane, e.farPlane, float(t.fieldOfView));
         markAllDirty(e);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        clearCorner(w, h, false);
         applyCamera(e);
         glViewport(0, 0, w, h);
         // The pass's own frustum: what only the mirror sees must not be culled.
@@ -197,7 +197,7 @@ void renderCube(Engine& e, cTexgfx& t, const Surface& s) {
             e.camPos[k] = atObject ? -o.position[k] : view.camPos[k] * t.cameraPosition[k];
             e.camRot[k] = kFaceAngles[face][k];
         }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        clearCorner(w, h, false);
         applyCamera(e);
         captureView(e);
         o.active = false;

@@ -5,6 +5,9 @@
 // ground.obj + checker.png a large checkered floor
 // glass.obj               a thin panel, made transparent by the script
 // CUBEMAP_<face>.png      the six faces of the environment cube map
+// neon.png + neon_glow.png a dark ring texture and its glow (what the glow effect shows)
+// panel.obj, bezel.obj, post.obj + monitor.png  a monitor on a post; texture graphics
+//                         render the scene into its picture
 #include <FreeImage.h>
 
 #include <cmath>
@@ -102,6 +105,35 @@ bool image(const std::string& path, int size, const std::function<void(int, int,
 
 BYTE clampByte(float v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// The glowing ring and the monitor of the screen-effects block.
+bool screenAssets(const std::string& dir) {
+    bool ok = image(dir + "neon.png", 128, [](int x, int, RGBQUAD& c) {
+        const bool tube = (x / 8) % 4 == 0;
+        c.rgbRed = tube ? 120 : 35;
+        c.rgbGreen = tube ? 220 : 20;
+        c.rgbBlue = tube ? 255 : 60;
+    });
+    // Bright tubes on black: only they glow.
+    ok &= image(dir + "neon_glow.png", 128, [](int x, int, RGBQUAD& c) {
+        const bool tube = (x / 8) % 4 == 0;
+        c.rgbRed = tube ? 90 : 0;
+        c.rgbGreen = tube ? 255 : 0;
+        c.rgbBlue = tube ? 255 : 0;
+    });
+    // What the monitor shows before its first picture: dim scan lines.
+    ok &= image(dir + "monitor.png", 256, [](int, int y, RGBQUAD& c) {
+        c.rgbRed = c.rgbGreen = static_cast<BYTE>(y % 4 < 2 ? 30 : 45);
+        c.rgbBlue = static_cast<BYTE>(y % 4 < 2 ? 40 : 60);
+    });
+    Obj panel;
+    const float face[4][3] = {{-15, -11, 0.8f}, {15, -11, 0.8f}, {15, 11, 0.8f}, {-15, 11, 0.8f}};
+    quad(panel, face);
+    ok &= panel.save(dir + "panel.obj");
+    ok &= box(17, 13, 0.6f).save(dir + "bezel.obj");
+    ok &= box(1.5f, 12, 1.5f).save(dir + "post.obj");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +187,7 @@ int main(int argc, char** argv) {
             c.rgbBlue = clampByte(90 + 150 * t + spot);
         });
     }
+    ok &= screenAssets(dir);
     FreeImage_DeInitialise();
     if (!ok) {
         fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());
