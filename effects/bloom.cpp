@@ -94,6 +94,29 @@ void brightPass(Engine& e, const std::array<float, 4>& threshold, float s, float
     setTexEnvMode(e.gl, GL_MODULATE);
 }
 
+namespace {
+
+// The bright parts of the bound texture (s, t: the part of it to take) into the
+// working texture, blurred there; the viewport is the working texture's.
+void brightAndBlur(Engine& e, const cBloom& b, int size, float s, float t) {
+    GlStateCache& gl = e.gl;
+    pushIdentityMatrices();
+    clearCorner(size, size, true);
+    setSwitch(gl, kGlBlend, false);
+    setSwitch(gl, kGlDepthTest, false);
+    setFrontFace(gl, GL_CW);
+    glColor4f(1, 1, 1, 1);
+    brightPass(e, b.threshold, s, t);
+    copyFrameToTexture(e, b.workTexture, size, size);
+    blurTexture(e, b.workTexture, size, b.passes, b.passOffset, b.passAlpha);
+    popMatrices();
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setSwitch(gl, kGlBlend, false);
+    setSwitch(gl, kGlDepthTest, true);
+}
+
+}  // namespace
+
 void prepareBloom(Engine& e) {
     cBloom* b = e.bloom.at(0);
     if (!b || !b->active || b->fullscreen || e.width <= 0 || e.height <= 0) return;
@@ -123,21 +146,9 @@ void prepareBloom(Engine& e) {
     setActiveTexture(gl, 0);
     setUnitSwitch(gl, kGlTexture2D, true);
     copyFrameToTexture(e, b->workTexture, size, size);
-    pushIdentityMatrices();
-    clearCorner(size, size, true);
     setSwitch(gl, kGlLighting, false);
     setSwitch(gl, kGlFog, false);
-    setSwitch(gl, kGlBlend, false);
-    setSwitch(gl, kGlDepthTest, false);
-    setFrontFace(gl, GL_CW);
-    glColor4f(1, 1, 1, 1);
-    brightPass(e, b->threshold, 1, 1);
-    copyFrameToTexture(e, b->workTexture, size, size);
-    blurTexture(e, b->workTexture, size, b->passes, b->passOffset, b->passAlpha);
-    popMatrices();
-    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    setSwitch(gl, kGlBlend, false);
-    setSwitch(gl, kGlDepthTest, true);
+    brightAndBlur(e, *b, size, 1, 1);
     multisampleOn(e, msOff);
     restoreView(e, view);
 }
@@ -176,25 +187,13 @@ void bloomAfterSwap(Engine& e) {
     GlStateCache& gl = e.gl;
     const ScreenPass pass = beginScreenPass(e, false);
     setUnitSwitch(gl, kGlTexture2D, true);
-    pushIdentityMatrices();
-    glColor4f(1, 1, 1, 1);
     const int size = textureWidth(e, b->workTexture);
     glViewport(0, 0, size, size);
     // The back buffer after the swap is scratch: the next frame's clear removes this.
-    clearCorner(size, size, true);
-    setSwitch(gl, kGlBlend, false);
-    setSwitch(gl, kGlDepthTest, false);
-    setFrontFace(gl, GL_CW);
     glBindTexture(GL_TEXTURE_2D, textureName(e, b->screenTexture));
     // Exactly the captured window, scaled down into the working texture's viewport.
-    brightPass(e, b->threshold, float(e.width) / float(textureWidth(e, b->screenTexture)),
-               float(e.height) / float(textureHeight(e, b->screenTexture)));
-    copyFrameToTexture(e, b->workTexture, size, size);
-    blurTexture(e, b->workTexture, size, b->passes, b->passOffset, b->passAlpha);
-    popMatrices();
-    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    setSwitch(gl, kGlBlend, false);
-    setSwitch(gl, kGlDepthTest, true);
+    brightAndBlur(e, *b, size, float(e.width) / float(textureWidth(e, b->screenTexture)),
+                  float(e.height) / float(textureHeight(e, b->screenTexture)));
     glViewport(0, 0, e.width, e.height);
     endScreenPass(e, pass);
 }
