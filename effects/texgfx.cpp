@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <memory>
 
 #include "assets/texture_table.h"
@@ -126,6 +127,11 @@ bool usableSlot(const Engine& e, int slot) {
     return slot > 0 && slot < kTextureSlots && e.textures[slot].inUse && e.textures[slot].glName != 0;
 }
 
+// Cube maps are named "CUBEMAP<slot>" when loaded, and keep the name when rebuilt.
+bool isCubeMapSlot(const Engine& e, int slot) {
+    return strncmp(e.textures[slot].name, "CUBEMAP", 7) == 0;
+}
+
 void drawSceneIntoPass(Engine& e) {
     // Flares skip their chains and depth read-back while the scene goes into a texture.
     e.auxiliaryPass = true;
@@ -138,7 +144,9 @@ void drawSceneIntoPass(Engine& e) {
 void render2D(Engine& e, cTexgfx& t, const Surface& s) {
     int slot = t.target > kTexgfxSlotTargets ? t.target - kTexgfxSlotTargets
                                              : s.material->texture[materialTextureOf(t.target)];
-    if (!usableSlot(e, slot) || e.width <= 0 || e.height <= 0) return;
+    // A cube map cannot be bound as a 2D texture: the copy would land in whatever
+    // 2D texture was bound before.
+    if (!usableSlot(e, slot) || isCubeMapSlot(e, slot) || e.width <= 0 || e.height <= 0) return;
     const bool msOff = multisampleOff(e);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     t.nextRender = tickAdd(e.frameTick, t.renderInterval);
@@ -176,7 +184,7 @@ constexpr float kFaceAngles[6][3] = {{180, -90, 0}, {180, 90, 0}, {-90, 0, 0},
 void renderCube(Engine& e, cTexgfx& t, const Surface& s) {
     cObject& o = *s.object;
     const int slot = o.cubeMap != 0 ? o.cubeMap : e.cubeMapTexture;
-    if (!usableSlot(e, slot) || e.width <= 0 || e.height <= 0) return;
+    if (!usableSlot(e, slot) || !isCubeMapSlot(e, slot) || e.width <= 0 || e.height <= 0) return;
     const bool msOff = multisampleOff(e);
     if (!fitToWindow(e, slot, true)) {
         multisampleOn(e, msOff);

@@ -185,6 +185,18 @@ TEST_F(Monitor, NoDestinationNoPass) {
     EXPECT_FALSE(e->textures[10].inUse);
 }
 
+TEST_F(Monitor, ACubeMapIsNotA2DDestination) {
+    for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"})
+        ASSERT_TRUE(saveSolid((data / (std::string("room") + face + ".png")).string(), 64, 64, {7, 7, 7, 255}));
+    const int cube = loadCubeMap(*e, "room", false);
+    ASSERT_GT(cube, 0);
+    texgfx("target", 1000.0f + cube);
+    frame();
+    frame();   // no GL error: the fixture checks every frame
+    EXPECT_TRUE(near(texel(cube, 32, 32, GL_TEXTURE_CUBE_MAP_POSITIVE_X), Rgb{7, 7, 7}));
+    EXPECT_TRUE(near(texel(3, 128, 128), Rgb{90, 90, 90})) << "nor into what was bound before";
+}
+
 // A small blue box that sees six coloured boxes, one along each axis, and an orange
 // marker above the +x one.
 class CubeTarget : public Texgfx {
