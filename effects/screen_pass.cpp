@@ -44,6 +44,26 @@ int16_t takeRenderTexture(Engine& e, const uint8_t* pixels, int width, int heigh
     return id;
 }
 
+// Render textures are uploaded with filter mode 1 and no size cap: the copies fill
+// level 0 only, so mipmaps would keep stale pictures and cost a software rasteriser
+// several times the sampling work; the author's settings come back afterwards.
+int16_t takePlainRenderTexture(Engine& e, int width, int height, int wrap) {
+    std::unique_ptr<uint8_t[]> pixels = zeroPixels(width, height);
+    const int savedMode = e.filterMode;
+    const bool savedAnisotropic = e.anisotropic, savedTrilinear = e.trilinear;
+    const int16_t savedMax = e.maxTextureSize;
+    setTextureFilter(e, 1);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    e.maxTextureSize = static_cast<int16_t>(std::min<GLint>(maxSize, INT16_MAX));
+    int16_t id = takeRenderTexture(e, pixels.get(), width, height, wrap);
+    e.filterMode = savedMode;
+    e.anisotropic = savedAnisotropic;
+    e.trilinear = savedTrilinear;
+    e.maxTextureSize = savedMax;
+    return id;
+}
+
 }  // namespace
 
 bool multisampleOff(Engine& e) {
@@ -131,30 +151,6 @@ void copyFrameToTexture(const Engine& e, int slot, int width, int height) {
 uint32_t textureName(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].glName : 0; }
 int textureWidth(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].width : 0; }
 int textureHeight(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].height : 0; }
-
-namespace {
-
-// Render textures are uploaded with filter mode 1 and no size cap: the copies fill
-// level 0 only, so mipmaps would keep stale pictures and cost a software rasteriser
-// several times the sampling work; the author's settings come back afterwards.
-int16_t takePlainRenderTexture(Engine& e, int width, int height, int wrap) {
-    std::unique_ptr<uint8_t[]> pixels = zeroPixels(width, height);
-    const int savedMode = e.filterMode;
-    const bool savedAnisotropic = e.anisotropic, savedTrilinear = e.trilinear;
-    const int16_t savedMax = e.maxTextureSize;
-    setTextureFilter(e, 1);
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    e.maxTextureSize = static_cast<int16_t>(std::min<GLint>(maxSize, INT16_MAX));
-    int16_t id = takeRenderTexture(e, pixels.get(), width, height, wrap);
-    e.filterMode = savedMode;
-    e.anisotropic = savedAnisotropic;
-    e.trilinear = savedTrilinear;
-    e.maxTextureSize = savedMax;
-    return id;
-}
-
-}  // namespace
 
 CaptureResult createWindowCapture(Engine& e, int wrap, int32_t& slot) {
     int width = e.width, height = e.height;
