@@ -9,8 +9,10 @@
 
 #include "effects/bloom.h"
 #include "effects/blur.h"
+#include "effects/fluid.h"
 #include "effects/glow.h"
 #include "effects/texgfx.h"
+#include "effects/water.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
@@ -33,6 +35,30 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::framers, framerCommand>,
      .active = activeOf<&Engine::framers>,
      .hooks = {{{FramePhase::Update, updateFramers}, {FramePhase::DebugView, drawFramerPaths}}}},
+    {.classId = kClassWater,
+     .singleton = false,
+     .word = "cWater",
+     .newWord = "cWater",
+     .statusWord = "cWater",
+     .slots = slotsOf<&Engine::waters>(),
+     // Bound to mesh 0 of object a0.
+     .create = [](Engine& e, const CommandRecord& r) { return newWater(e, toInt(r.a0)); },
+     .destroy = deleteWater,
+     .command = commandOn<&Engine::waters, waterCommand>,
+     .active = activeOf<&Engine::waters>,
+     .hooks = {{{FramePhase::Update, updateWaters}}}},
+    {.classId = kClassFluid,
+     .singleton = false,
+     .word = "cFluide",
+     .newWord = "cFluide",
+     .statusWord = "cFluide",
+     .slots = slotsOf<&Engine::fluids>(),
+     // Bound to mesh 0 of object a0.
+     .create = [](Engine& e, const CommandRecord& r) { return newFluid(e, toInt(r.a0)); },
+     .destroy = deleteFluid,
+     .command = commandOn<&Engine::fluids, fluidCommand>,
+     .active = activeOf<&Engine::fluids>,
+     .hooks = {{{FramePhase::Update, updateFluids}}}},
     {.classId = kClassTexgfx,
      .singleton = false,
      .word = "cTexgfx",

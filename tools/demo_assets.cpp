@@ -5,6 +5,8 @@
 // ground.obj + checker.png a large checkered floor
 // glass.obj               a thin panel, made transparent by the script
 // CUBEMAP_<face>.png      the six faces of the environment cube map
+// pool.obj + waves.png    a 40 × 40 water grid, poolrim.obj its stone rim
+// pond.obj                a 48 × 48 grid for the driven fluid surface
 // neon.png + neon_glow.png a dark ring texture and its glow (what the glow effect shows)
 // panel.obj, bezel.obj, post.obj + monitor.png  a monitor on a post; texture graphics
 //                         render the scene into its picture
@@ -89,6 +91,47 @@ Obj torus(float major, float minor, int rings, int sides) {
     return o;
 }
 
+// A flat square grid of n × n vertices centred on the origin at y = 0: vertex
+// x + y·n is column x, row y, rows running towards -z, two triangles per quad facing
+// up, in the order the surfaces' triangle sorting writes them.
+Obj surfaceGrid(int n, float spacing) {
+    Obj o;
+    const float half = spacing * float(n - 1) / 2;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            o.v(x * spacing - half, 0, half - y * spacing);
+            o.vt(4.0f * x / float(n - 1), 4.0f * y / float(n - 1));
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int k = x + y * n + 1;   // OBJ counts from 1
+            o.f(k, k + 1, k + n + 1);
+            o.f(k, k + n + 1, k + n);
+        }
+    return o;
+}
+
+// Four walls around a square opening of half size `inner`, `thick` wide, from y = lo to hi.
+Obj rim(float inner, float thick, float lo, float hi) {
+    Obj o;
+    const float outer = inner + thick;
+    auto block = [&](float x0, float x1, float z0, float z1) {
+        const float faces[5][4][3] = {
+            {{x0, lo, z1}, {x1, lo, z1}, {x1, hi, z1}, {x0, hi, z1}},
+            {{x1, lo, z0}, {x0, lo, z0}, {x0, hi, z0}, {x1, hi, z0}},
+            {{x1, lo, z1}, {x1, lo, z0}, {x1, hi, z0}, {x1, hi, z1}},
+            {{x0, lo, z0}, {x0, lo, z1}, {x0, hi, z1}, {x0, hi, z0}},
+            {{x0, hi, z1}, {x1, hi, z1}, {x1, hi, z0}, {x0, hi, z0}},
+        };
+        for (const auto& f : faces) quad(o, f);
+    };
+    block(-outer, outer, inner, outer);
+    block(-outer, outer, -outer, -inner);
+    block(-outer, -inner, -inner, inner);
+    block(inner, outer, -inner, inner);
+    return o;
+}
+
 bool image(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour) {
     FIBITMAP* img = FreeImage_Allocate(size, size, 24);
     if (!img) return false;
@@ -126,11 +169,11 @@ bool screenAssets(const std::string& dir) {
         c.rgbBlue = static_cast<BYTE>(y % 4 < 2 ? 40 : 60);
     });
     Obj panel;
-    const float face[4][3] = {{-15, -11, 0.8f}, {15, -11, 0.8f}, {15, 11, 0.8f}, {-15, 11, 0.8f}};
+    const float face[4][3] = {{-20, -15, 0.8f}, {20, -15, 0.8f}, {20, 15, 0.8f}, {-20, 15, 0.8f}};
     quad(panel, face);
     ok &= panel.save(dir + "panel.obj");
-    ok &= box(17, 13, 0.6f).save(dir + "bezel.obj");
-    ok &= box(1.5f, 12, 1.5f).save(dir + "post.obj");
+    ok &= box(22, 17, 0.6f).save(dir + "bezel.obj");
+    ok &= box(1.5f, 17, 1.5f).save(dir + "post.obj");
     return ok;
 }
 
@@ -173,6 +216,16 @@ int main(int argc, char** argv) {
         c.rgbRed = light ? 150 : 90;
         c.rgbGreen = light ? 160 : 100;
         c.rgbBlue = light ? 150 : 95;
+    });
+    ok &= surfaceGrid(40, 2.0f).save(dir + "pool.obj");
+    ok &= rim(40, 5, -6, 3).save(dir + "poolrim.obj");
+    ok &= surfaceGrid(48, 1.5f).save(dir + "pond.obj");
+    // Deep blue water with lighter bands.
+    ok &= image(dir + "waves.png", 128, [](int x, int y, RGBQUAD& c) {
+        float band = 0.5f + 0.5f * std::sin(x * 0.2f + 2 * std::sin(y * 0.1f));
+        c.rgbRed = clampByte(20 + 40 * band);
+        c.rgbGreen = clampByte(90 + 60 * band);
+        c.rgbBlue = clampByte(150 + 70 * band);
     });
     // A sky above a warm horizon: each face is a vertical gradient with its own tint.
     const char* faces[6] = {"right", "left", "top", "bottom", "back", "front"};
