@@ -7,10 +7,14 @@
 
 #include <vector>
 
+#include "effects/bloom.h"
+#include "effects/blur.h"
 #include "effects/flare.h"
 #include "effects/fluid.h"
+#include "effects/glow.h"
 #include "effects/particle.h"
 #include "effects/skybox.h"
+#include "effects/texgfx.h"
 #include "effects/water.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
@@ -58,6 +62,17 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::fluids, fluidCommand>,
      .active = activeOf<&Engine::fluids>,
      .hooks = {{{FramePhase::Update, updateFluids}}}},
+    {.classId = kClassTexgfx,
+     .singleton = false,
+     .word = "cTexgfx",
+     .newWord = "cTexgfx",
+     .statusWord = "cTextgfx",   // the status query spells it with a t after Tex
+     .slots = slotsOf<&Engine::texgfxs>(),
+     .create = [](Engine& e, const CommandRecord& r) { return newTexgfx(e, toInt(r.a0)); },
+     .destroy = deleteTexgfx,
+     .command = commandOn<&Engine::texgfxs, texgfxCommand>,
+     .active = activeOf<&Engine::texgfxs>,
+     .hooks = {{{FramePhase::Update, updateTexgfxs}, {FramePhase::PreRender, renderTexgfxs}}}},
     {.classId = kClassDeform,
      .singleton = false,
      .word = "cDeform",
@@ -69,6 +84,43 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::deformers, deformCommand>,
      .active = activeOf<&Engine::deformers>,
      .hooks = {{{FramePhase::Update, stepDeformers}}}},
+    {.classId = kClassGlow,
+     .singleton = true,
+     .word = "cGlow",
+     .newWord = "cGlow",
+     .statusWord = "cGlow",
+     .slots = slotsOf<&Engine::glow>(),
+     .create = [](Engine& e, const CommandRecord&) { return newGlow(e); },
+     .destroy = deleteGlow,
+     .command = commandOn<&Engine::glow, glowCommand>,
+     .active = activeOf<&Engine::glow>,
+     .hooks = {{{FramePhase::PreRender, prepareGlow}, {FramePhase::PostRender, overlayGlow}}}},
+    {.classId = kClassBloom,
+     .singleton = true,
+     .word = "cBloom",
+     .newWord = "cBloom",
+     .statusWord = "cBloom",
+     .slots = slotsOf<&Engine::bloom>(),
+     .create = [](Engine& e, const CommandRecord&) { return newBloom(e); },
+     .destroy = deleteBloom,
+     .command = commandOn<&Engine::bloom, bloomCommand>,
+     .active = activeOf<&Engine::bloom>,
+     // The scene variant prepares before the clear, the full-screen one after the swap.
+     .hooks = {{{FramePhase::PreRender, prepareBloom},
+                {FramePhase::PostRender, overlayBloom},
+                {FramePhase::AfterSwap, bloomAfterSwap}}}},
+    {.classId = kClassBlur,
+     .singleton = true,
+     .word = "cBlur",
+     .newWord = "cBlur",
+     .statusWord = "cBlur",
+     .slots = slotsOf<&Engine::blur>(),
+     .create = [](Engine& e, const CommandRecord&) { return newBlur(e); },
+     .destroy = deleteBlur,
+     .command = commandOn<&Engine::blur, blurCommand>,
+     .active = activeOf<&Engine::blur>,
+     // The replay is the cleared frame's background; the capture takes glow and bloom with it.
+     .hooks = {{{FramePhase::AfterClear, replayBlur}, {FramePhase::PostRender, captureBlur}}}},
     {.classId = kClassLight,
      .singleton = false,
      .word = "cLight",

@@ -9,6 +9,9 @@
 // sunglow.png             the sun flare's sprite, puff.png a soft particle (alpha)
 // pool.obj + waves.png    a 40 × 40 water grid, poolrim.obj its stone rim
 // pond.obj                a 48 × 48 grid for the driven fluid surface
+// neon.png + neon_glow.png a dark ring texture and its glow (what the glow effect shows)
+// panel.obj, bezel.obj, post.obj + monitor.png  a monitor on a post; texture graphics
+//                         render the scene into its picture
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -201,6 +204,35 @@ bool effectImages(const std::string& dir) {
     return ok;
 }
 
+// The glowing ring and the monitor of the screen-effects block.
+bool screenAssets(const std::string& dir) {
+    bool ok = image(dir + "neon.png", 128, [](int x, int, RGBQUAD& c) {
+        const bool tube = (x / 8) % 4 == 0;
+        c.rgbRed = tube ? 120 : 35;
+        c.rgbGreen = tube ? 220 : 20;
+        c.rgbBlue = tube ? 255 : 60;
+    });
+    // Bright tubes on black: only they glow.
+    ok &= image(dir + "neon_glow.png", 128, [](int x, int, RGBQUAD& c) {
+        const bool tube = (x / 8) % 4 == 0;
+        c.rgbRed = tube ? 90 : 0;
+        c.rgbGreen = tube ? 255 : 0;
+        c.rgbBlue = tube ? 255 : 0;
+    });
+    // What the monitor shows before its first picture: dim scan lines.
+    ok &= image(dir + "monitor.png", 256, [](int, int y, RGBQUAD& c) {
+        c.rgbRed = c.rgbGreen = static_cast<BYTE>(y % 4 < 2 ? 30 : 45);
+        c.rgbBlue = static_cast<BYTE>(y % 4 < 2 ? 40 : 60);
+    });
+    Obj panel;
+    const float face[4][3] = {{-20, -15, 0.8f}, {20, -15, 0.8f}, {20, 15, 0.8f}, {-20, 15, 0.8f}};
+    quad(panel, face);
+    ok &= panel.save(dir + "panel.obj");
+    ok &= box(22, 17, 0.6f).save(dir + "bezel.obj");
+    ok &= box(1.5f, 17, 1.5f).save(dir + "post.obj");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,6 +297,7 @@ int main(int argc, char** argv) {
         });
     }
     ok &= effectImages(dir);
+    ok &= screenAssets(dir);
     FreeImage_DeInitialise();
     if (!ok) {
         fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());
