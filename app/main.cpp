@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kStartFailed = 1;
+
 const char* kUsage =
     "usage: valdrin [--stats] [DIR]\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
@@ -53,9 +55,11 @@ int main(int argc, char** argv) {
 
     platform::installQuitSignals();
     enableFrameStats(withStats);
-    startEngine(options);
-    if (gEngine) runMainLoop(*gEngine);
+    // A start that failed (no display, no OpenGL context, no script thread) ends the
+    // program with kStartFailed, so whoever started it does not take it for success.
+    bool started = startEngine(options);
+    if (started) runMainLoop(*gEngine);
     releaseEngine();
     if (withStats) printFrameStats();
-    return 0;
+    return started ? 0 : kStartFailed;
 }

@@ -34,8 +34,15 @@ int scriptThread(void* arg) {
     return 1;
 }
 
+// A frame must capture the picture a screenshot asks for before anything after it
+// in the script changes the scene.
+bool screenshotWaiting(const Engine& e) { return e.hasContext && e.pendingScreenshots > 0; }
+
 CommandResult executeForEngine(void* context, const CommandRecord& rec) {
-    return executeCommand(*static_cast<Engine*>(context), rec);
+    Engine& e = *static_cast<Engine*>(context);
+    CommandResult r = executeCommand(e, rec);
+    if (screenshotWaiting(e)) r.hold = true;
+    return r;
 }
 
 }  // namespace
@@ -58,8 +65,8 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     if (!platform::startThread(scriptThread, state, kScriptThreadStackBytes)) {
         delete state;
         debugPrint("cannot start the script thread");
-        platform::Message close{platform::MessageType::Close};
-        platform::postMessage(close);
+        // The program ends: start-up reports the failure (app/engine.cpp).
+        r->threadFailed = true;
         return r;
     }
     r->running = true;
@@ -70,6 +77,8 @@ bool scriptRunning(const ScriptRunner& r) { return r.running; }
 
 void drainCommands(ScriptRunner& r) {
     Engine& e = *r.engine;
+    // The queue waits until the frame holding the requested picture is drawn.
+    if (screenshotWaiting(e)) return;
     // A drain due within a couple of milliseconds would otherwise wait a whole frame
     // while commands sit in the queue: wait for it instead (only then).
     int32_t early = static_cast<int32_t>(uint32_t(r.nextDue) - uint32_t(e.frameTick));

@@ -15,6 +15,7 @@ struct ScriptRunner {
     bool running = false;          // commands are drained while set (render thread)
     int32_t nextDue = 0;           // frame tick from which the next drain may run
     int32_t interval = 10;
+    bool threadFailed = false;     // the script parsed but its thread could not start
     // Shared with the script thread, which is never joined: whichever of the two
     // lives longer frees it.
     std::shared_ptr<CommandQueue> queue;

@@ -45,6 +45,7 @@ bool drainQueue(CommandQueue& q, CommandExecutor exec, void* context) {
         if (state == kSlotFree) return true;
         CommandRecord& slot = q.slots[i];
         int32_t result = 0;
+        bool hold = false;
         if (slot.name[0] != 0) {
             CommandRecord rec = slot;
             rec.state = state;
@@ -55,9 +56,11 @@ bool drainQueue(CommandQueue& q, CommandExecutor exec, void* context) {
                 return false;
             }
             result = r.result;
+            hold = r.hold;
         }
         slot.a0 = static_cast<float>(result);
         q.setState(i, kSlotFree);
         q.readIndex = (i + 1) % kQueueSlots;
+        if (hold) return true;
     }
 }

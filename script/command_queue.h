@@ -40,6 +40,7 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait);
 
 using CommandExecutor = CommandResult (*)(void* context, const CommandRecord& rec);
 
-// Render thread: executes every pending record in ring order. Returns false when
-// a record was not recognised (the message is printed, that slot stays occupied).
+// Render thread: executes every pending record in ring order, up to and including
+// one whose result asks to hold the rest. Returns false when a record was not
+// recognised (the message is printed, that slot stays occupied).
 bool drainQueue(CommandQueue& q, CommandExecutor exec, void* context);

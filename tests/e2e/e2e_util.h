@@ -63,9 +63,11 @@ protected:
     void script(const std::string& text) { writeFile("script.txt", text); }
 
     // Runs valdrin with the arguments; kills it (exit code -1) after timeoutMs.
-    // `whileRunning` is called once the process has started (key presses …).
+    // `whileRunning` is called once the process has started (key presses …);
+    // `beforeStart` runs in the new process just before the program (environment …).
     RunResult run(std::vector<std::string> args, int timeoutMs = 20000,
-                  const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "") {
+                  const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "",
+                  const std::function<void()>& beforeStart = nullptr) {
         fs::path outPath = data / ".stdout", errPath = data / ".stderr";
         pid_t pid = fork();
         if (pid == 0) {
@@ -74,6 +76,7 @@ protected:
             dup2(o, 1);
             dup2(e, 2);
             if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            if (beforeStart) beforeStart();
             std::vector<char*> argv;
             std::string exe = VALDRIN_EXE;
             argv.push_back(exe.data());
