@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int32_t kDrainWaitMs = 2;
+// Rounds one drain may take after a long frame.
+constexpr int kMaxDrainRounds = 5;
 
 // What the script thread holds: it is never joined, so it keeps these alive itself.
 struct ScriptThreadState {
@@ -87,12 +90,30 @@ void drainCommands(ScriptRunner& r) {
         e.frameTick = static_cast<int32_t>(platform::tickCount());
     }
     if (tickBefore(e.frameTick, r.nextDue)) return;
-    // Drains keep a 10 ms cadence: the next one is due one interval after this one
-    // was due, so frames that do not end on the 10 ms marks do not stretch it (at most
-    // 100 drains a second either way). After a long frame the cadence restarts.
-    r.nextDue = tickAdd(r.nextDue, r.interval);
-    if (!tickBefore(e.frameTick, r.nextDue)) r.nextDue = tickAdd(e.frameTick, r.interval);
-    if (!drainQueue(*r.queue, executeForEngine, &e)) r.running = false;
+    // A frame longer than the interval let the marks of further drains pass. Each mark
+    // passed is one round of at most a ring's worth of records, taken now, so a slow
+    // frame does not slow the script down: at most 100 records per 10 ms either way.
+    const int32_t interval = std::max(r.interval, 1);
+    int32_t late = static_cast<int32_t>(uint32_t(e.frameTick) - uint32_t(r.nextDue));
+    int rounds = std::min(1 + late / interval, kMaxDrainRounds);
+    // Drains keep a 10 ms cadence: the next one is due at the first mark after those
+    // taken now, so frames that do not end on the marks do not stretch it. After a
+    // frame longer than the rounds cover, the cadence restarts.
+    r.nextDue = tickAdd(r.nextDue, rounds * interval);
+    if (!tickBefore(e.frameTick, r.nextDue)) r.nextDue = tickAdd(e.frameTick, interval);
+    // A full ring means the script is waiting for room: freeing the first slot wakes
+    // it, and it refills the ring while a round runs. Only then are further rounds
+    // worth waiting for.
+    const bool scriptWaits = r.queue->full();
+    for (int round = 1;; ++round) {
+        DrainResult d = drainQueue(*r.queue, executeForEngine, &e, kQueueSlots);
+        if (d.failed) {
+            r.running = false;
+            return;
+        }
+        if (d.held || !scriptWaits || round == rounds) return;
+        if (!waitForFullRing(*r.queue, r.refillWaitUs)) return;
+    }
 }
 
 void releaseScript(Engine& e) {
