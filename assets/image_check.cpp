@@ -197,15 +197,14 @@ ImageCheck checkPfm(const ImageBytes& b) {
 
 // ---- HDR (Radiance): text lines up to an empty one, then the resolution line ----
 
-// One header line as its decoder reads it: up to a line feed (kept) or 255 bytes.
+// One header line as its decoder reads it: up to and including a line feed. The
+// decoder's buffer holds 256 bytes and is terminated only when the line is shorter,
+// so a longer line is refused (reading on would leave the decoder's lines behind).
 bool hdrLine(const ImageBytes& b, uint64_t& p, char (&line)[256]) {
     size_t n = 0;
-    while (n < sizeof line - 1) {
+    for (;;) {
         uint8_t c;
-        if (!b.read(p, &c, 1)) {
-            if (n == 0) return false;
-            break;
-        }
+        if (n == sizeof line - 1 || !b.read(p, &c, 1)) return false;
         ++p;
         line[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -217,15 +216,16 @@ bool hdrLine(const ImageBytes& b, uint64_t& p, char (&line)[256]) {
 ImageCheck checkHdr(const ImageBytes& b) {
     uint64_t p = 0;
     char line[256];
-    if (!hdrLine(b, p, line)) return shortHeader(ImageFormat::Hdr);
+    const ImageCheck bad = refuse("HDR header ends early or has a line of 255 bytes or more");
+    if (!hdrLine(b, p, line)) return bad;
     bool format = false;
     for (;;) {
-        if (!hdrLine(b, p, line)) return shortHeader(ImageFormat::Hdr);
+        if (!hdrLine(b, p, line)) return bad;
         if (line[0] == 0 || line[0] == '\n') break;
         if (strcmp(line, "FORMAT=32-bit_rle_rgbe\n") == 0) format = true;
     }
     if (!format) return refuse("HDR header without its FORMAT line");
-    if (!hdrLine(b, p, line)) return shortHeader(ImageFormat::Hdr);
+    if (!hdrLine(b, p, line)) return bad;
     int w = 0, h = 0;
     if (sscanf(line, "-Y %d +X %d", &h, &w) < 2 && sscanf(line, "+X %d -Y %d", &h, &w) < 2)
         return refuse("HDR header without its size line");

@@ -301,6 +301,11 @@ TEST(ImageCheck, ClaimsBeyondTheLimitAreRefusedWithTheReason) {
         {"pfm", pfm(65535, 65535), "PFM header claims"},
         {"pfm, number too long", pfm(1234567890u, 1), "cut short"},
         {"hdr", hdr(65535, 65535), "HDR header claims"},
+        {"hdr, a line too long to read", [] {
+             Bytes b;
+             putText(b, "#?RADIANCE\n#" + std::string(300, ' ') + "\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n");
+             return b;
+         }(), "line of 255 bytes"},
         {"empty picture", png(0, 10), "empty picture"},
         {"jpeg, Exif thumbnail", jpeg(64, 64, 3, exifWithThumbnail(jpeg(65535, 65535))), "JPEG thumbnail: JPEG header claims"},
         {"jpeg, JFXX thumbnail", jpeg(64, 64, 3, jfxxWithThumbnail(jpeg(20000, 20000))), "JPEG thumbnail"},
