@@ -110,6 +110,17 @@ protected:
 
     RunResult runScript(int timeoutMs = 20000) { return run({data.string()}, timeoutMs); }
 
+    // For programs that keep running: once their standard output holds `text` (or
+    // after 15 s), lets them go on for `graceMs` more and ends them with SIGTERM.
+    std::function<void(pid_t)> terminateOnceSaid(const std::string& text, int graceMs = 500) {
+        return [this, text, graceMs](pid_t pid) {
+            for (int t = 0; t < 15000 && readText(data / ".stdout").find(text) == std::string::npos; t += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
+            kill(pid, SIGTERM);
+        };
+    }
+
     // Pixel (x, y) of a PNG, y counted from the top as on screen.
     static Rgb8 pngPixel(const fs::path& png, int x, int y, int* width = nullptr, int* height = nullptr) {
         Rgb8 c;

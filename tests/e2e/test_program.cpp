@@ -73,7 +73,7 @@ TEST_F(ProgramRun, SaveThenStopInOneBreathStillWritesTheFile) {
 
 TEST_F(ProgramRun, SyntaxErrorIsReportedAndNothingRuns) {
     script("scene save;\n// a comment\nx = = 2;\nscene stop;\n");
-    RunResult r = run({data.string()}, 20000, [](pid_t pid) { terminateAfter(pid, 1500); });
+    RunResult r = run({data.string()}, 20000, terminateOnceSaid("syntax error"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "Script error\nline 3: syntax error\n");
     EXPECT_FALSE(fs::exists(data / "screen1.png"));
@@ -81,7 +81,9 @@ TEST_F(ProgramRun, SyntaxErrorIsReportedAndNothingRuns) {
 
 TEST_F(ProgramRun, UnrecognisedCommandStopsEverythingAfterIt) {
     script("scene color(0, 1, 0);\nscene save;\nscene colour(1, 0, 0);\nscene color(1, 0, 0);\nscene save;\nscene stop;\n");
-    RunResult r = run({data.string()}, 20000, [](pid_t pid) { terminateAfter(pid, 1500); });
+    // The message comes once the first picture is taken; the engine then keeps
+    // running without executing anything more, so it is ended from outside.
+    RunResult r = run({data.string()}, 20000, terminateOnceSaid("unrecognized command"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "script error\nunrecognized command: <colour>\n");
     EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
@@ -156,6 +158,6 @@ TEST_F(ProgramRun, ByteOrderMarkAndCtrlZ) {
 
     // Anywhere else a byte-order mark is a character the language does not know.
     script("scene save;\n\xEF\xBB\xBFscene stop;\n");
-    r = run({data.string()}, 20000, [](pid_t pid) { terminateAfter(pid, 1500); });
+    r = run({data.string()}, 20000, terminateOnceSaid("syntax error"));
     EXPECT_EQ(r.out, "Script error\nline 2: syntax error\n");
 }
