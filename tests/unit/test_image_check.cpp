@@ -374,14 +374,26 @@ TEST_F(ImageFiles, AcceptedFormatsLoad) {
 }
 
 TEST_F(ImageFiles, OtherFormatsAreRefusedWithTheirReason) {
+    // A raw 64 x 64 RGB Photoshop file by hand (the library's own writer leaks).
+    Bytes psd;
+    putText(psd, "8BPS");
+    put16be(psd, 1);
+    psd.resize(psd.size() + 6, 0);
+    put16be(psd, 3);
+    put32be(psd, 64);
+    put32be(psd, 64);
+    put16be(psd, 8);
+    put16be(psd, 3);
+    for (int section = 0; section < 3; ++section) put32be(psd, 0);
+    put16be(psd, 0);
+    psd.resize(psd.size() + 64 * 64 * 3, 0x40);
+    write("picture.psd", psd);
     for (auto [name, fif] : {std::pair{"picture.tif", FIF_TIFF}, {"picture.psd", FIF_PSD}, {"picture.exr", FIF_EXR}}) {
-        FIBITMAP* dib = FreeImage_Allocate(64, 64, 24);
-        if (fif == FIF_EXR) {
+        if (fif != FIF_PSD) {
+            FIBITMAP* dib = fif == FIF_EXR ? FreeImage_AllocateT(FIT_RGBF, 64, 64) : FreeImage_Allocate(64, 64, 24);
+            ASSERT_TRUE(FreeImage_Save(fif, dib, (dir / name).c_str(), 0)) << name;
             FreeImage_Unload(dib);
-            dib = FreeImage_AllocateT(FIT_RGBF, 64, 64);
         }
-        ASSERT_TRUE(FreeImage_Save(fif, dib, (dir / name).c_str(), 0)) << name;
-        FreeImage_Unload(dib);
         int w, h, c;
         std::string why;
         EXPECT_FALSE(loadImage((dir / name).string(), 0, w, h, c, &why)) << name;
