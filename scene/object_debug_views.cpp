@@ -110,7 +110,9 @@ void drawFramerPaths(Engine& e) {
             else
                 snprintf(label, sizeof label, "obj %d pos %d", f->target, int(k));
             const Pose3& p = f->keys[k].position;
-            drawText(e, p[0], p[1], -p[2], 0.2f, 0.2f, label, 1, 1, 1, 1);
+            // Glyphs are laid out with y downwards and the world has y up: mirrored
+            // in y, the label reads upright and hangs below its key.
+            drawText(e, p[0], p[1], -p[2], 0.2f, -0.2f, label, 1, 1, 1, 1);
         }
         setSwitch(gl, kGlBlend, false);
         setSwitch(gl, kGlCullFace, true);
