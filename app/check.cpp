@@ -1,6 +1,7 @@
 #include "app/check.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,9 +102,11 @@ int checkDataFolder(const std::string& folder) {
     found.problems += program.errorCount;
 
     std::set<std::string> checkedMeshes;
+    std::map<std::string, int> kinds;   // a name is looked up in the folder once
     for (const SyntaxNode* n : loadsOf(program)) {
         const std::string& name = n->symbol->name;
-        const int kind = detectAssetKind(data, name.c_str());
+        auto known = kinds.find(name);
+        const int kind = known != kinds.end() ? known->second : (kinds[name] = detectAssetKind(data, name.c_str()));
         if (kind == kAssetNone) {
             found.report("load(\"%s\"): no mesh, image or program file of that name%s", name, "", n->line);
             continue;

@@ -75,7 +75,8 @@ void resetEngine(Engine& e) {
     e.reported = ReportedNames{};
     e.frameTick = static_cast<int32_t>(platform::tickCount());
     if (freeImageUsers++ == 0) FreeImage_Initialise(FALSE);
-    srand(static_cast<unsigned>(time(nullptr)));
+    // A capture plays the same on every run: the render thread's random numbers too.
+    srand(platform::fixedClock() ? kCaptureSeed : static_cast<unsigned>(time(nullptr)));
 }
 
 void resolveFolders(std::string& exeFolder, std::string& dataFolder) {

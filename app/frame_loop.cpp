@@ -38,7 +38,7 @@ void renderEyes(Engine& e) {
 
 }  // namespace
 
-void runMainLoop(Engine& e) {
+void runMainLoop(Engine& e, void (*betweenFrames)(Engine&)) {
     platform::Message msg;
     while (e.running) {
         // Every waiting message is handled before the next frame.
@@ -46,12 +46,18 @@ void runMainLoop(Engine& e) {
             windowProc(e, msg);
             continue;
         }
-        if (!e.stereo) glViewport(0, 0, e.width, e.height);
-        if (!beginFrame(e)) continue;
-        renderEyes(e);
-        endFrame(e);
+        if (betweenFrames) betweenFrames(e);
+        runFrame(e);
     }
     flushScreenshots(e);
+}
+
+bool runFrame(Engine& e) {
+    if (!e.stereo) glViewport(0, 0, e.width, e.height);
+    if (!beginFrame(e)) return false;
+    renderEyes(e);
+    endFrame(e);
+    return true;
 }
 
 bool beginFrame(Engine& e) {
@@ -79,6 +85,10 @@ void endFrame(Engine& e) {
     if (e.overlay) drawOverlay(e);
     // The picture the viewer is about to see is still in the back buffer here.
     if (e.pendingScreenshots > 0) writePendingScreenshots(e);
+    if (!e.frameCapturePath.empty()) {
+        writeBackBufferPng(e.frameCapturePath, true);
+        e.frameCapturePath.clear();
+    }
     platform::swapBuffers();
     recordSwap(e);
     runPhase(e, FramePhase::AfterSwap);

@@ -6,7 +6,11 @@
 
 struct Engine;
 
-void runMainLoop(Engine& e);
+// Messages, then frames, while running; betweenFrames (when given) runs before
+// each frame (the script reload of `valdrin --watch`).
+void runMainLoop(Engine& e, void (*betweenFrames)(Engine&) = nullptr);
+// One frame: false when it was not due (pacing) or the engine stopped.
+bool runFrame(Engine& e);
 bool beginFrame(Engine& e);
 void endFrame(Engine& e);
 // The element rows' updates (animators, surfaces, deformers), before the pacing gate.

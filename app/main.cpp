@@ -1,4 +1,6 @@
-// Program entry: valdrin [--stats] [--monitor SECONDS] [DIR] | --check [DIR]
+// Program entry: valdrin [--stats] [--monitor SECONDS] [--watch | --capture N [--fps F]] [DIR]
+//                valdrin --check [DIR]
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "app/frame_stats.h"
+#include "app/script_tools.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,12 +18,16 @@ namespace {
 constexpr int kStartFailed = 1;
 
 const char* kUsage =
-    "usage: valdrin [--stats] [--monitor SECONDS] [DIR]\n"
+    "usage: valdrin [--stats] [--monitor SECONDS] [--watch | --capture N [--fps F]] [DIR]\n"
     "       valdrin --check [DIR]\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
     "  --stats   print frame-time statistics to standard error at shutdown\n"
     "  --monitor SECONDS\n"
     "            every SECONDS seconds print frame times and the GL objects alive\n"
+    "  --watch   play script.txt again, in the same window, whenever it changes\n"
+    "  --capture N\n"
+    "            play on a fixed clock and write frames 1..N as capture/frame0001.png ...,\n"
+    "            then end; --fps F sets the clock's rate (default 30 frames a second)\n"
     "  --check   check the script and the files it loads without opening a window;\n"
     "            exit 0 when clean, 1 when something was reported\n"
     "  --help    show this help\n"
@@ -32,7 +39,10 @@ int main(int argc, char** argv) {
     StartOptions options;
     bool withStats = false;
     bool check = false;
+    bool watchScript = false;
     int monitorSeconds = 0;
+    long captureFrames = 0;
+    double captureFps = 30;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -49,6 +59,27 @@ int main(int argc, char** argv) {
         }
         if (strcmp(a, "--stats") == 0) {
             withStats = true;
+            continue;
+        }
+        if (strcmp(a, "--watch") == 0) {
+            watchScript = true;
+            continue;
+        }
+        if (strcmp(a, "--capture") == 0 || strcmp(a, "--fps") == 0) {
+            const bool frames = strcmp(a, "--capture") == 0;
+            char* end = nullptr;
+            const char* v = i + 1 < argc ? argv[i + 1] : "";
+            double n = strtod(v, &end);
+            if (!*v || *end != 0 || !(n >= 1) || n > (frames ? 999999 : 1000) || (frames && n != std::floor(n))) {
+                fprintf(stderr, "valdrin: %s needs %s\n%s", a,
+                        frames ? "a number of frames (1 to 999999)" : "frames a second (1 to 1000)", kUsage);
+                return 2;
+            }
+            if (frames)
+                captureFrames = static_cast<long>(n);
+            else
+                captureFps = n;
+            ++i;
             continue;
         }
         if (strcmp(a, "--monitor") == 0) {
@@ -68,6 +99,14 @@ int main(int argc, char** argv) {
         }
         options.dataFolder = a;
     }
+    if (captureFps != 30 && captureFrames == 0) {
+        fprintf(stderr, "valdrin: --fps goes with --capture\n%s", kUsage);
+        return 2;
+    }
+    if (watchScript && captureFrames > 0) {
+        fprintf(stderr, "valdrin: --watch and --capture do not go together\n%s", kUsage);
+        return 2;
+    }
     if (check) {
         std::string folder = options.dataFolder, exe;
         if (folder.empty()) resolveFolders(exe, folder);
@@ -85,8 +124,15 @@ int main(int argc, char** argv) {
     enableMonitor(monitorSeconds);
     // A start that failed (no display, no OpenGL context, no script thread) ends the
     // program with kStartFailed, so whoever started it does not take it for success.
+    // A capture's clock is fixed from the start: the script's first sleeps and the
+    // animators' first ticks are on it too.
+    if (captureFrames > 0) platform::useFixedClock(0);
     bool started = startEngine(options);
-    if (started) runMainLoop(*gEngine);
+    if (started && captureFrames > 0) {
+        if (!runCapture(*gEngine, static_cast<int>(captureFrames), captureFps)) started = false;
+    } else if (started) {
+        runMainLoop(*gEngine, watchScript ? reloadScriptWhenChanged : nullptr);
+    }
     releaseEngine();
     if (withStats) printFrameStats();
     return started ? 0 : kStartFailed;

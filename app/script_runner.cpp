@@ -1,6 +1,7 @@
 #include "app/script_runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,13 @@
 namespace {
 
 constexpr int32_t kDrainWaitMs = 2;
+// A capture waits this long (real time) for a script that never sleeps.
+constexpr int kSettleLimitMs = 10000;
+
+uint32_t realMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 // Rounds one drain may take after a long frame.
 constexpr int kMaxDrainRounds = 5;
 
@@ -26,14 +34,38 @@ int postToQueue(void* context, const CommandRecord& rec, bool wait) {
     return postCommand(*static_cast<CommandQueue*>(context), rec, wait);
 }
 
+// The script's sleep: in slices, so that a reload ends it at once, and on the
+// engine's clock, which a capture holds fixed while the render thread works.
+void sleepOnQueue(void* context, int ms) {
+    CommandQueue& q = *static_cast<CommandQueue*>(context);
+    const int32_t until = tickAdd(static_cast<int32_t>(platform::tickCount()), ms);
+    q.sleepUntil.store(until);
+    q.sleeping.store(true);
+    const int slice = platform::fixedClock() ? 1 : 10;
+    for (;;) {
+        if (q.stop.load()) break;
+        const int32_t left = static_cast<int32_t>(uint32_t(until) - platform::tickCount());
+        if (left <= 0) break;
+        platform::sleepMs(left < slice ? left : slice);
+    }
+    q.sleeping.store(false);
+}
+
 int scriptThread(void* arg) {
     // The queue was made empty for this thread (startScript); the render thread may
     // already be polling it, so it is not touched here.
     std::unique_ptr<ScriptThreadState> state(static_cast<ScriptThreadState*>(arg));
+    CommandQueue& q = *state->queue;
     ScriptRunOptions options;
     options.sink.post = postToQueue;
-    options.sink.context = state->queue.get();
+    options.sink.context = &q;
+    options.sleep = sleepOnQueue;
+    options.sleepContext = &q;
+    options.stop = &q.stop;
+    // A capture plays the same on every run: the script's random numbers too.
+    if (platform::fixedClock()) options.seed = kCaptureSeed;
     runScript(*state->program, options);
+    q.ended.store(true);
     return 1;
 }
 
@@ -72,6 +104,7 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
         r->threadFailed = true;
         return r;
     }
+    r->threadStarted = true;
     r->running = true;
     return r;
 }
@@ -113,6 +146,46 @@ void drainCommands(ScriptRunner& r) {
         }
         if (d.held || !scriptWaits || round == rounds) return;
         if (!waitForFullRing(*r.queue, r.refillWaitUs)) return;
+    }
+}
+
+bool stopScript(ScriptRunner& r) {
+    r.running = false;
+    if (!r.threadStarted) return true;
+    CommandQueue& q = *r.queue;
+    stopScriptThread(q);
+    // Every wait of the script thread ends on the stop flag; a few seconds is far
+    // more than it needs to get there.
+    for (int waited = 0; !q.ended.load() && waited < 5000; waited += 2) platform::sleepMs(2);
+    if (!q.ended.load()) {
+        debugPrint("the script thread did not end when asked to");
+        return false;
+    }
+    return true;
+}
+
+void settleScript(ScriptRunner& r) {
+    Engine& e = *r.engine;
+    CommandQueue& q = *r.queue;
+    const uint32_t startMs = realMilliseconds();
+    for (;;) {
+        if (!r.running || screenshotWaiting(e)) return;
+        DrainResult d = drainQueue(q, executeForEngine, &e, kQueueSlots);
+        if (d.failed) {
+            r.running = false;
+            return;
+        }
+        if (d.held || !e.running) return;
+        const bool empty = pendingRecords(q) == 0;
+        if (empty && q.ended.load()) return;
+        if (empty && q.sleeping.load() && tickBefore(static_cast<int32_t>(platform::tickCount()), q.sleepUntil.load()))
+            return;
+        if (realMilliseconds() - startMs > kSettleLimitMs) {
+            if (!r.settleWarned) debugPrint("capture: the script ran %d ms without sleeping; frames go on", kSettleLimitMs);
+            r.settleWarned = true;
+            return;
+        }
+        platform::sleepMs(0);
     }
 }
 

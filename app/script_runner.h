@@ -19,6 +19,8 @@ struct ScriptRunner {
     // that was waiting for room to fill the ring again.
     int refillWaitUs = 2000;
     bool threadFailed = false;     // the script parsed but its thread could not start
+    bool threadStarted = false;
+    bool settleWarned = false;
     // Shared with the script thread, which is never joined: whichever of the two
     // lives longer frees it.
     std::shared_ptr<CommandQueue> queue;
@@ -33,5 +35,15 @@ bool scriptRunning(const ScriptRunner& r);
 // mark passed (up to 5), while the script keeps the ring full. Stops after a record
 // that asks to hold the rest, and while a requested screenshot is not yet taken.
 void drainCommands(ScriptRunner& r);
+// Ends the script thread early (a reload): it is woken out of any sleep or wait,
+// posts nothing more and ends at its next step; records not yet executed are
+// dropped, never half executed. False when it did not end within seconds.
+bool stopScript(ScriptRunner& r);
+// With a fixed clock: executes what the script sends until it sleeps past the
+// current tick, ends, or waits for a screenshot's frame, so every run of a script
+// gives the same frames.
+void settleScript(ScriptRunner& r);
+// The script's random seed while the clock is fixed.
+constexpr uint32_t kCaptureSeed = 20261215;
 // Releases the engine's runner (shutdown): drains stop; the thread ends with the process.
 void releaseScript(Engine& e);

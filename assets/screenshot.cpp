@@ -46,10 +46,14 @@ std::string writeScreenshot(Engine& e) {
         debugPrint("screenshot not saved: %s", why.c_str());
         return "";
     }
+    return writeBackBufferPng(path) ? path : "";
+}
+
+bool writeBackBufferPng(const std::string& path, bool fast) {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     int w = vp[2], h = vp[3];
-    if (w <= 0 || h <= 0) return "";
+    if (w <= 0 || h <= 0) return false;
     int pitch = (3 * w + 3) & ~3;   // glReadPixels pads rows to 4 bytes by default
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(pitch) * h]);
     glReadBuffer(GL_BACK);
@@ -58,12 +62,9 @@ std::string writeScreenshot(Engine& e) {
     glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
     FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.get(), w, h, pitch, 24, 0xFF0000, 0x00FF00,
                                                    0x0000FF, FALSE);
-    if (!image) return "";
-    bool ok = FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_Z_BEST_COMPRESSION);
+    if (!image) return false;
+    bool ok = FreeImage_Save(FIF_PNG, image, path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_Z_BEST_COMPRESSION);
     FreeImage_Unload(image);
-    if (!ok) {
-        debugPrint("screenshot not saved: cannot write %s", path.c_str());
-        return "";
-    }
-    return path;
+    if (!ok) debugPrint("screenshot not saved: cannot write %s", path.c_str());
+    return ok;
 }

@@ -16,6 +16,9 @@ void writePendingScreenshots(Engine& e);
 // "<data folder>screen<n>.png"; returns the path written, or "" on failure (with a
 // diagnostic line saying why).
 std::string writeScreenshot(Engine& e);
+// The current viewport of the back buffer as a 24-bit PNG at path, with the best
+// compression, or the fastest (captured frames, written one per frame).
+bool writeBackBufferPng(const std::string& path, bool fast = false);
 
 // Screenshot numbers are searched from 1 up to this one.
 constexpr int kMaxScreenshotNumber = 99999;

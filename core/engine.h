@@ -142,6 +142,7 @@ struct FrameState {
     std::array<int32_t, 4> viewport{};
     std::array<std::array<float, 4>, 6> frustum{};
     int32_t pendingScreenshots = 0;  // requested, written at the end of the frame
+    std::string frameCapturePath;    // `valdrin --capture`: this frame is written there
 };
 
 struct Engine : InputState, Capabilities, SceneSettings, FrameState {

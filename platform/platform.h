@@ -78,6 +78,24 @@ int virtualKey(int glfwKey);
 // 32-bit value: small numbers keep full precision when a script reads them as floats.
 uint32_t tickCount();
 void sleepMs(int ms);
+// A fixed clock (`valdrin --capture`): from this call on tickCount returns the value
+// last set, on every thread, whatever the real time.
+void useFixedClock(uint32_t tick);
+bool fixedClock();
+
+// ---- files ----------------------------------------------------------------------
+
+// What changes when a file is written: its modification time and size (exists false
+// when it is missing).
+struct FileStamp {
+    bool exists = false;
+    int64_t modifiedNs = 0;
+    int64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
+// Creates the folder when it is missing; true when it exists afterwards.
+bool makeFolder(const std::string& path);
 // Starts a detached thread running fn(arg) with the given stack size.
 bool startThread(int (*fn)(void*), void* arg, size_t stackBytes);
 

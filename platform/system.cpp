@@ -1,8 +1,6 @@
 // Time, threads, diagnostics output and data files on POSIX.
 #include "platform/platform.h"
 
-#include <sys/stat.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -11,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -41,7 +40,34 @@ void* threadMain(void* p) {
 
 }  // namespace
 
-uint32_t tickCount() { return static_cast<uint32_t>(monotonicMs() - epoch); }
+namespace {
+std::atomic<bool> clockFixed{false};
+std::atomic<uint32_t> fixedTick{0};
+}  // namespace
+
+uint32_t tickCount() {
+    if (clockFixed.load(std::memory_order_acquire)) return fixedTick.load(std::memory_order_acquire);
+    return static_cast<uint32_t>(monotonicMs() - epoch);
+}
+
+void useFixedClock(uint32_t tick) {
+    fixedTick.store(tick, std::memory_order_release);
+    clockFixed.store(true, std::memory_order_release);
+}
+
+bool fixedClock() { return clockFixed.load(std::memory_order_acquire); }
+
+FileStamp fileStamp(const std::string& path) {
+    FileStamp f;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    f.size = int64_t(st.st_size);
+    return f;
+}
+
+bool makeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || isDirectory(path); }
 
 void sleepMs(int ms) {
     if (ms <= 0) {

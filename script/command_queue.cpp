@@ -18,17 +18,22 @@ void CommandQueue::reset() {
 
 namespace {
 
-// Sleeps until slot i is free; the render thread's release wakes it.
-void waitUntilFree(CommandQueue& q, int i) {
+// Sleeps until slot i is free; the render thread's release wakes it. False when the
+// script is to stop instead.
+bool waitUntilFree(CommandQueue& q, int i) {
     std::atomic_ref<uint8_t> state(q.slots[i].state);
-    for (uint8_t s; (s = state.load(std::memory_order_acquire)) != kSlotFree;) state.wait(s, std::memory_order_acquire);
+    for (uint8_t s; (s = state.load(std::memory_order_acquire)) != kSlotFree;) {
+        if (q.stop.load(std::memory_order_acquire)) return false;
+        state.wait(s, std::memory_order_acquire);
+    }
+    return !q.stop.load(std::memory_order_acquire);
 }
 
 }  // namespace
 
 int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     int i = q.writeIndex;
-    waitUntilFree(q, i);
+    if (!waitUntilFree(q, i)) return 0;
     CommandRecord& slot = q.slots[i];
     memcpy(slot.name, rec.name, sizeof slot.name);
     slot.name[sizeof slot.name - 1] = 0;
@@ -41,12 +46,18 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     q.setState(i, rec.state == kSlotFree ? 0 : rec.state);
     int result = 0;
     if (wait) {
-        waitUntilFree(q, i);
+        if (!waitUntilFree(q, i)) return 0;
         // The executor wrote an int32 back as a float: 2^31 and beyond clamp.
         result = toInt(slot.a0);
     }
     q.writeIndex = (i + 1) % kQueueSlots;
     return result;
+}
+
+void stopScriptThread(CommandQueue& q) {
+    q.stop.store(true, std::memory_order_release);
+    // A slot changed and notified wakes a waiter; the records left are dropped.
+    for (int i = 0; i < kQueueSlots; ++i) q.release(i);
 }
 
 DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int limit) {

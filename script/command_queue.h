@@ -28,6 +28,15 @@ struct CommandQueue {
     CommandRecord slots[kQueueSlots];
     int writeIndex = 0;   // script thread only
     int readIndex = 0;    // render thread only
+    // Ending a script early (a reload): the render thread sets stop and frees every
+    // slot, which wakes the script thread wherever it waits; it posts nothing more,
+    // ends at its next step and sets ended on the way out.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    // Where the script thread sleeps until (tick), while sleeping is set: with a fixed
+    // clock the render thread runs a frame only once the script sleeps past it.
+    std::atomic<bool> sleeping{false};
+    std::atomic<int32_t> sleepUntil{0};
 
     CommandQueue() { reset(); }
     void reset();
@@ -49,8 +58,11 @@ struct CommandQueue {
 };
 
 // Script thread: waits for the slot at the write index to be free, fills it, hands
-// it over, and with wait set waits until the render thread has freed it again.
+// it over, and with wait set waits until the render thread has freed it again. Once
+// stop is set it posts nothing and returns 0.
 int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait);
+// Render thread: asks the script thread to end and wakes it out of any wait.
+void stopScriptThread(CommandQueue& q);
 
 using CommandExecutor = CommandResult (*)(void* context, const CommandRecord& rec);
 

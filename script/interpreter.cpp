@@ -15,7 +15,7 @@ void startInterpreter(Interpreter& interp, ScriptProgram& program, const ScriptR
     interp.options = options;
     interp.stepsLeft = options.stepBudget ? options.stepBudget : UINT64_MAX;
     interp.compiled.clear();
-    seedRandom(interp, uint32_t(std::time(nullptr)));
+    seedRandom(interp, options.seed ? options.seed : uint32_t(std::time(nullptr)));
 }
 
 void seedRandom(Interpreter& interp, uint32_t seed) { interp.randomState = seed; }

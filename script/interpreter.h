@@ -7,6 +7,7 @@
 // the parser accepts grow the native stack.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,9 +35,14 @@ struct ScriptRunOptions {
     // update of an element evaluates its index twice, so nested ones double the
     // work per level).
     uint64_t stepBudget = 0;
+    // Set by another thread to end the evaluation at the next loop step, post or
+    // sleep (a reload of the script); null: never.
+    const std::atomic<bool>* stop = nullptr;
+    // Seed of the script's random generator; 0 seeds it from the clock (time).
+    uint32_t seed = 0;
 };
 
-enum class RunStatus { Finished, Exited, BudgetSpent };
+enum class RunStatus { Finished, Exited, BudgetSpent, Stopped };
 
 struct CompiledCode;  // script/bytecode.h
 

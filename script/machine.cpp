@@ -1,6 +1,7 @@
 // The machine: runs the flat code of bytecode.h. No recursion and no allocation
 // beyond the return stack of index subroutines: native stack use is the same for
 // any script.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,9 @@ RunStatus execute(Interpreter& it, const CompiledCode& compiled) {
     const Instr* pc = base;
     uint64_t steps = it.stepsLeft;
     RunStatus status = RunStatus::Finished;
+    // Asked from another thread to end (a reload): looked at on every loop step,
+    // after every post and after every sleep, so no loop or wait outlasts it.
+    const std::atomic<bool>* const stopFlag = it.options.stop;
 
 #define DISPATCH() goto* labels[pc->op]
 #define NEXT()     \
@@ -81,6 +85,13 @@ RunStatus execute(Interpreter& it, const CompiledCode& compiled) {
         pc = base + (to);   \
         DISPATCH();         \
     } while (0)
+#define CHECK_STOP()                                                   \
+    do {                                                               \
+        if (stopFlag && stopFlag->load(std::memory_order_relaxed)) {   \
+            status = RunStatus::Stopped;                               \
+            goto stop;                                                 \
+        }                                                              \
+    } while (0)
 #define COUNT_STEP()                          \
     do {                                      \
         if (steps == 0) {                     \
@@ -88,6 +99,7 @@ RunStatus execute(Interpreter& it, const CompiledCode& compiled) {
             goto stop;                        \
         }                                     \
         --steps;                              \
+        CHECK_STOP();                         \
     } while (0)
 #define LOOP(to)      \
     do {              \
@@ -311,6 +323,7 @@ L_DecVar: {
 }
 L_Sleep:
     sleepFor(it, *pc->a);
+    CHECK_STOP();
     NEXT();
 L_Exit:
     if (it.options.exitEndsProcess) {
@@ -321,9 +334,11 @@ L_Exit:
     goto stop;
 L_Post:
     postRecord(it, *static_cast<PostSpec*>(pc->aux));
+    CHECK_STOP();
     NEXT();
 L_PostWait:
     *pc->dst = float(postRecord(it, *static_cast<PostSpec*>(pc->aux)));
+    CHECK_STOP();
     NEXT();
 
 stop:
@@ -336,6 +351,7 @@ stop:
 #undef JUMP
 #undef LOOP
 #undef COUNT_STEP
+#undef CHECK_STOP
 #undef BINARY
 #undef UNARY
 }
