@@ -27,18 +27,6 @@ std::string floorObj() {
     return s;
 }
 
-std::string boxObj(float h) {
-    std::string s;
-    char line[96];
-    for (int i = 0; i < 8; ++i) {
-        snprintf(line, sizeof line, "v %g %g %g\n", i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
-        s += line;
-    }
-    // Counter-clockwise seen from outside.
-    s += "f 1 3 4\nf 1 4 2\nf 5 6 8\nf 5 8 7\nf 1 2 6\nf 1 6 5\nf 3 7 8\nf 3 8 4\nf 1 5 7\nf 1 7 3\nf 2 4 8\nf 2 8 6\n";
-    return s;
-}
-
 class LightmapRun : public ProgramRun {
   protected:
     // Window pixel (from the top) of a floor point seen from (20, 60, -20) looking

@@ -35,6 +35,8 @@ class LightmapTest : public GlTest {
         ASSERT_TRUE(saveSolid((data / "wood.png").string(), 64, 64, {128, 128, 128, 255}));
     }
     void SetUp() override {
+        // Floor, two lamps and two more objects: the stress build's tables are smaller.
+        if (kTableSlots < 5) GTEST_SKIP() << "needs five object slots";
         GlTest::SetUp();
         if (HasFatalFailure()) return;
         setClearColour(*e, 0, 0, 0, 0);
@@ -63,6 +65,7 @@ class LightmapTest : public GlTest {
         ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
         radio("calc");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_TRUE(glStateAgrees(e->gl)) << "every state the bake switched went through the cache";
     }
     int deleteBaker() { return executeCommand(*e, cmd(kClassDelete, "cRadio")).result; }
 
@@ -311,6 +314,20 @@ TEST_F(LightmapTest, ALightmapLargerThanTheWindowIsPaintedInTiles) {
     EXPECT_LT(black.r, bright.r / 4) << black;
     radio("savemode", 0);
     deleteBaker();
+}
+
+TEST_F(LightmapTest, SceneCleanupFinishesTheBakerFirst) {
+    floor();
+    lamps();
+    bake();
+    executeCommand(*e, cmd(kClassScene, "cleanup"));
+    EXPECT_EQ(e->radio.at(0), nullptr);
+    EXPECT_EQ(e->objects.count, 0);
+    EXPECT_TRUE(fs::exists(data / "room.gfx")) << "saved while the objects still existed";
+    EXPECT_TRUE(fs::exists(data / "room_00_lite.png"));
+    EXPECT_TRUE(e->lightmapEnable);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(glStateAgrees(e->gl));
 }
 
 TEST_F(LightmapTest, SubdivisionTwoTakesFifteenSamplesATriangle) {

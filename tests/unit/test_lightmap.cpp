@@ -216,6 +216,7 @@ TEST(LightmapCommands, NewMakesOneBakerWithItsDefaultsAndReplacesAnExistingOne) 
 }
 
 TEST(LightmapCommands, SettingsTable) {
+    if (kTableSlots < 3) GTEST_SKIP() << "needs three object slots";
     Engine e;
     testobj::place(e, 0, {testobj::squareShape(1)});
     testobj::place(e, 2, {testobj::squareShape(1)});
@@ -266,6 +267,7 @@ TEST(LightmapCommands, SettingsTable) {
 }
 
 TEST(LightmapCommands, ObjectsMadeWhileABakerExistsTakeItsCurrentDefaults) {
+    if (kTableSlots < 5) GTEST_SKIP() << "needs five object slots";
     Engine e;
     executeCommand(e, cmd(kClassNew, "cRad"));
     radio(e, "lmangle", 75);
