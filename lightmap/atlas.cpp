@@ -139,6 +139,10 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     r.baked.clear();
     for (auto& buffer : r.lightmaps) buffer.reset();
     for (auto& name : r.names) name[0] = 0;
+    // The read-back buffer first: without it nothing is prepared, nothing changes.
+    const int side = std::max(1, r.bakedSampleSize);
+    r.readBack.reset(new (std::nothrow) uint8_t[3 * static_cast<size_t>(side) * side]);
+    if (!r.readBack) return;
     const int S = std::clamp(r.lightmapSize, 1, kMaxLightmapSize);
     r.bakedSize = S;
     const size_t texels = static_cast<size_t>(S) * static_cast<size_t>(S);
@@ -188,8 +192,7 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     oldLightmaps.erase(std::unique(oldLightmaps.begin(), oldLightmaps.end()), oldLightmaps.end());
     for (int slot : oldLightmaps) deleteTexture(e, slot);
     reportNameCollisions(r);
-    const int side = std::max(1, r.bakedSampleSize);
-    r.readBack.reset(r.baked.empty() ? nullptr : new (std::nothrow) uint8_t[3 * static_cast<size_t>(side) * side]);
+    if (r.baked.empty()) r.readBack.reset();
 }
 
 void uploadLightmaps(Engine& e, cRadio& r) {

@@ -37,7 +37,8 @@ bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size);
 // First step of calc: frustum tests off, then for every active lit object with meshes
 // and each of its groups (up to index 254) a black buffer, the pre-bake texture moved
 // to the lightmap field with a black render texture as the base, the name and the
-// layout; the read-back buffer. Records the groups in r.baked.
+// layout; the read-back buffer (allocated first: without it nothing changes).
+// Records the groups in r.baked.
 void prepareLightmaps(Engine& e, cRadio& r);
 // Last step of calc: each baked group's base texture becomes its baked image.
 void uploadLightmaps(Engine& e, cRadio& r);

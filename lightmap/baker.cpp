@@ -176,6 +176,21 @@ struct Texel {
     int x, y;
 };
 
+// Three vertices in the colours of the next three samples, then the sub-triangles in
+// the order they were gathered, so every painted vertex gets the colour sampled at
+// its world point.
+void paintTriangle(const Texel& a, const Texel& b, const Texel& c, int64_t& counter, int depth,
+                   const uint8_t* samples) {
+    subdivideTriangle(
+        a, b, c, depth, [](const Texel& p, const Texel& q) { return Texel{(p.x + q.x) / 2, (p.y + q.y) / 2}; },
+        [&](const Texel& p0, const Texel& p1, const Texel& p2) {
+            for (const Texel* p : {&p0, &p1, &p2}) {
+                glColor3ubv(samples + 3 * counter++);
+                glVertex2i(p->x, p->y);
+            }
+        });
+}
+
 void paintLightmap(Engine& e, cRadio& r, int index, int depth, const cMaterial& g, int32_t faces) {
     if (index < 1 || index > kLastLightmap || !r.lightmaps[index] || !g.lightmapCoords) return;
     const int S = r.bakedSize;
@@ -217,15 +232,7 @@ void paintLightmap(Engine& e, cRadio& r, int index, int depth, const cMaterial& 
             glBegin(GL_TRIANGLES);
             for (int32_t f = 0; f < faces; ++f) {
                 const int32_t* c = coords + 12 * f;
-                subdivideTriangle(
-                    Texel{c[0], c[1]}, Texel{c[4], c[5]}, Texel{c[8], c[9]}, depth,
-                    [](const Texel& p, const Texel& q) { return Texel{(p.x + q.x) / 2, (p.y + q.y) / 2}; },
-                    [&](const Texel& a, const Texel& b, const Texel& cc) {
-                        for (const Texel* p : {&a, &b, &cc}) {
-                            glColor3ubv(samples + 3 * counter++);
-                            glVertex2i(p->x, p->y);
-                        }
-                    });
+                paintTriangle(Texel{c[0], c[1]}, Texel{c[4], c[5]}, Texel{c[8], c[9]}, counter, depth, samples);
             }
             glEnd();
             glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_BYTE, buffer + 3 * (static_cast<size_t>(ty) * S + tx));
@@ -281,6 +288,19 @@ Vec3 targetOf(const cObject& o, const cMaterial& g, int32_t f, const float* p0, 
             m[2] * far[0] + m[6] * far[1] + m[10] * far[2] + m[14]};
 }
 
+// The views from the corners, then from the corners of the four sub-triangles while
+// the depth lasts, all looking at the same target; one sample each.
+void gatherTriangle(Engine& e, cRadio& r, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& target,
+                    int64_t& counter, int depth, BakeProgress& progress) {
+    subdivideTriangle(a, b, c, depth, midpoint, [&](const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+        for (const Vec3* p : {&p0, &p1, &p2}) {
+            renderSampleView(e, r, *p, target);
+            measureSample(r, counter++);
+        }
+        progress.advance(3);
+    });
+}
+
 void bakeGroup(Engine& e, cRadio& r, const cObject& o, const std::vector<Vec3>& world, const BakedGroup& b,
                int depth, BakeProgress& progress) {
     const cMaterial* g = liveGroup(e, b);
@@ -309,14 +329,7 @@ void bakeGroup(Engine& e, cRadio& r, const cObject& o, const std::vector<Vec3>& 
             continue;
         }
         const Vec3 target = targetOf(o, *g, f, local + 3 * idx[0], local + 3 * idx[1], local + 3 * idx[2]);
-        subdivideTriangle(world[idx[0]], world[idx[1]], world[idx[2]], depth, midpoint,
-                          [&](const Vec3& a, const Vec3& bb, const Vec3& c) {
-                              for (const Vec3* p : {&a, &bb, &c}) {
-                                  renderSampleView(e, r, *p, target);
-                                  measureSample(r, counter++);
-                              }
-                              progress.advance(3);
-                          });
+        gatherTriangle(e, r, world[idx[0]], world[idx[1]], world[idx[2]], target, counter, depth, progress);
     }
     paintLightmap(e, r, b.index, depth, *g, b.faces);
     r.sampleColours.reset();

@@ -330,6 +330,21 @@ TEST_F(LightmapTest, SceneCleanupFinishesTheBakerFirst) {
     EXPECT_TRUE(glStateAgrees(e->gl));
 }
 
+TEST_F(LightmapTest, GroupsWhoseFileNamesClashAreReported) {
+    // Two objects loaded from one mesh name the same files.
+    floor(0, "room");
+    cObject& twin = floor(3, "room");
+    twin.position = {60, 0, 0};
+    updateMatrix(twin);
+    lamps();
+    testing::internal::CaptureStderr();
+    bake();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmap room_00_lite: two baked groups share this name"), std::string::npos) << err;
+    radio("savemode", 0);
+    deleteBaker();
+}
+
 TEST_F(LightmapTest, SubdivisionTwoTakesFifteenSamplesATriangle) {
     floor();
     lamps();
