@@ -3,7 +3,8 @@
 // The example's script sets the room up (on a copy of its folder, so nothing is
 // written beside the build); then rounds alternate a whole "calc" (its settings:
 // light power 8, subdivision 2, files not saved) and as many floor renders as the bake
-// took samples, from the bake's own sample points along its face normals.
+// took samples, from the bake's own sample points along its face normals, with the
+// baked surfaces black as while gathering.
 //   bench_lightmap_bake [example folder] [rounds]
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -20,6 +21,7 @@
 #include "app/dispatcher.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
+#include "assets/texture_table.h"
 #include "core/engine.h"
 #include "effects/screen_pass.h"
 #include "lightmap/baker.h"
@@ -161,15 +163,25 @@ int main(int argc, char** argv) {
         for (const BakedGroup& b : r.baked)
             samples += samplesPerTriangle(bakeDepth(b.object->lightmapSubdivision)) * b.faces;
         // After the calc the engine is as the bake left it: the same switches off, every
-        // object drawn, the baked groups textured with images of the same size.
+        // object drawn. The baked groups are drawn black, as while gathering.
         const float angle = float(r.defaultViewAngle);
         if (points.empty()) points = viewpoints(e, r);
+        std::vector<uint8_t> zeros(3 * size_t(r.bakedSize) * r.bakedSize);
+        const int16_t black = createRenderTexture(e, zeros.data(), r.bakedSize, r.bakedSize, GL_CLAMP);
+        std::vector<int16_t> bases;
+        for (const BakedGroup& b : r.baked) {
+            int16_t& base = const_cast<cMaterial*>(b.material)->texture[kTexBase];
+            bases.push_back(base);
+            base = black;
+        }
         w = nowMs();
         c = processCpuMs();
         for (int64_t s = 0; s < samples; ++s)
             floorRender(e, points[size_t(s) % points.size()], r.sampleSize, angle, pixels.data());
         floorWall.push_back(nowMs() - w);
         floorCpu.push_back(processCpuMs() - c);
+        for (size_t i = 0; i < r.baked.size(); ++i) const_cast<cMaterial*>(r.baked[i].material)->texture[kTexBase] = bases[i];
+        deleteTexture(e, black);
         frame(e);
     }
     const double bake = median(bakeWall), floor = median(floorWall);
