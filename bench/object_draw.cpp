@@ -9,7 +9,9 @@
 
 #include "app/engine.h"
 #include "app/frame_loop.h"
+#include "assets/screenshot.h"
 #include "assets/texture_table.h"
+#include "scene/scene_render.h"
 #include "object_scenes.h"
 #include "scene/object.h"
 
@@ -68,6 +70,7 @@ void addObject(Engine& e, int slot, const bench::Placed& p, int16_t texture) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const int only = argc > 2 ? std::atoi(argv[2]) : -1;  // one scene (0, 1, 2) or all
+    const std::string shot = argc > 3 ? argv[3] : "";     // screenshot prefix, optional
     char tmpl[] = "/tmp/valdrin-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::filesystem::path data = tmpl;
@@ -95,10 +98,16 @@ int main(int argc, char** argv) {
                 endFrame(e);
             }
         };
+        // The triangle count is the last measured frame's.
         const bench::FrameTimes t = bench::measureFrames(frame, seconds);
-        frame();
-        printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  (%d triangles drawn of %ld)\n", s.name, t.wall,
-               t.cpu, e.triangleCount, s.triangles());
+        if (!shot.empty() && beginFrame(e)) {
+            renderScene(e);
+            const std::string path = writeScreenshot(e);
+            if (!path.empty()) std::filesystem::rename(path, shot + std::to_string(k) + ".png");
+            endFrame(e);
+        }
+        printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  %7.2f ms all-cpu  (%d triangles drawn of %ld, %d samples)\n", s.name,
+               t.wall, t.cpu, t.all, e.triangleCount, s.triangles(), e.sampleCount);
     }
     releaseEngine();
     std::filesystem::remove_all(data);

@@ -19,7 +19,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(lua5.4 libassimp-dev) ;;
+    --bench) packages+=(lua5.4 libassimp-dev libirrlicht-dev) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(dpkg-dev file) ;;
     *) echo "usage: $0 [--bench] [--fuzz] [--package]" >&2; exit 2 ;;
