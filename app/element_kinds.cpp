@@ -2,7 +2,8 @@
 // order (updates: animators, water, fluids, texture graphics, deformers; before the
 // clear: texture graphics, glow, bloom; after the scene: glow, bloom, blur; flares
 // before particles; shadows before CSG; bloom's after-swap copy before the objects'
-// dirty flags are cleared). A new kind's row goes where its hooks must run.
+// dirty flags are cleared). A new kind's row goes where its hooks must run; the
+// lightmap baker, last, has none.
 #include "app/element_kinds.h"
 
 #include <vector>
@@ -16,6 +17,7 @@
 #include "effects/skybox.h"
 #include "effects/texgfx.h"
 #include "effects/water.h"
+#include "lightmap/baker.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
@@ -181,6 +183,19 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::particles, particleCommand>,
      .active = activeOf<&Engine::particles>,
      .hooks = {{{FramePhase::SceneEffects, drawParticles}}}},
+    {.classId = kClassRadio,
+     .singleton = true,
+     .word = "cRadio",
+     .newWord = "cRad",   // "new cRadio" finds it too
+     .statusWord = nullptr,
+     .slots = slotsOf<&Engine::radio>(),
+     // An existing baker is finished and replaced: always 1.
+     .create = [](Engine& e, const CommandRecord&) { return newBaker(e); },
+     .destroy = deleteBaker,
+     .command = commandOn<&Engine::radio, radioCommand>,
+     .active = [](const Engine& e, int slot) { return e.radio.at(slot) != nullptr; },
+     // A bake runs inside its "calc" command; it draws in no frame phase.
+     .hooks = {}},
 };
 
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];

@@ -37,6 +37,8 @@ void releaseContext();
 void swapBuffers();
 void clientSize(int& width, int& height);
 void showWindow();
+// The window's title; null puts back the title it was opened with.
+void setWindowTitle(const char* title);
 
 // Extension entry point of the current context, or null.
 void* glProc(const char* name);

@@ -10,12 +10,14 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <string>
 
 namespace platform {
 namespace {
 
 GLFWwindow* window = nullptr;
 bool glfwReady = false;
+std::string openedTitle;
 std::deque<Message> queue;
 int currentInterval = 0;
 volatile sig_atomic_t quitSignalled = 0;
@@ -131,6 +133,7 @@ WindowResult openWindow(const WindowRequest& request) {
         result.multisample = false;
     }
     if (!window) return result;
+    openedTitle = request.title ? request.title : "";
 
     glfwSetWindowPos(window, request.left, request.top);
     glfwSetFramebufferSizeCallback(window, onSize);
@@ -184,6 +187,10 @@ void showWindow() {
     if (!window) return;
     glfwShowWindow(window);
     glfwFocusWindow(window);
+}
+
+void setWindowTitle(const char* title) {
+    if (window) glfwSetWindowTitle(window, title ? title : openedTitle.c_str());
 }
 
 void* glProc(const char* name) {

@@ -1,4 +1,4 @@
-// Objects: deletion (creation from the mesh files is scene/object_load.cpp).
+// Objects: deletion and the lightmap reset (creation from the mesh files is scene/object_load.cpp).
 #include "scene/object.h"
 
 #include <GL/gl.h>
@@ -23,6 +23,11 @@ void deleteObject(Engine& e, int slot) {
         ext.glDeleteProgram(static_cast<GLuint>(obj->glslProgram));
     }
     e.objects.empty(slot);
+}
+
+void resetObjectLightmaps(cObject& obj) {
+    for (int i = 0; i < obj.meshCount; ++i)
+        for (int k = 0; k < obj.meshes[i].materialCount; ++k) obj.meshes[i].materials[k].lightmapCoords.reset();
 }
 
 void setDefaultPrimitive(Engine& e, int primitive) {

@@ -60,6 +60,9 @@ void computeNormals(cObject& obj);
 void computeTangents(cObject& obj);
 void scaleVertices(cObject& obj, float sx, float sy, float sz);
 void setCull(cObject& obj, int value);
+// "lmreset": every group's lightmap coordinates released; the lightmap textures stay,
+// drawn with the mesh's texture coordinates again.
+void resetObjectLightmaps(cObject& obj);
 // The scene `draw` switch and the draw-mode key: GL_TRIANGLES or GL_LINES for new
 // objects and every existing one.
 void setDefaultPrimitive(Engine& e, int primitive);

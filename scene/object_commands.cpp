@@ -198,10 +198,7 @@ const Row kObjectRows[] = {
          t.o.fixed = static_cast<int16_t>(toInt(r.a1));
          t.o.dirty = true;
      }},
-    {"lmreset",
-     [](ObjectTarget& t, const CommandRecord&) {
-         forEachMaterial(t.o, [](cMesh&, cMaterial& g) { g.lightmapCoords.reset(); });
-     }},
+    {"lmreset", [](ObjectTarget& t, const CommandRecord&) { resetObjectLightmaps(t.o); }},
     {"vertex",
      [](ObjectTarget& t, const CommandRecord& r) {
          if (float* p = vertexAt(t.o, r.a1)) {

@@ -1,37 +1,61 @@
 #!/usr/bin/env bash
-# Builds the engine and plays the demo scene: in a window when there is a display,
-# otherwise headless under Xvfb for a few seconds, saving a screenshot whose path
-# is printed.
+# Builds the engine and plays a demo scene: in a window when there is a display,
+# otherwise headless under Xvfb, saving a screenshot whose path is printed.
+#   tools/demo.sh        the demo scene (build/Data)
+#   tools/demo.sh bake   the lightmap example (build/Bake): headless, it is baked (key
+#                        B) in a first run and loaded from its gfx file in a second
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scene=${1:-demo}
+case "$scene" in
+  demo) target=demo_data; folder=Data ;;
+  bake) target=bake_data; folder=Bake ;;
+  *) echo "usage: tools/demo.sh [demo|bake]" >&2; exit 2 ;;
+esac
 tools/install-deps.sh
 build=${VALDRIN_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target valdrin demo_data
-data="$build/Data"
+cmake --build "$build" -j "$(nproc)" --target valdrin "$target"
+data="$build/$folder"
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "$build/valdrin" "$data"
 fi
 
-seconds=${DEMO_SECONDS:-6}
 count_shots() { find "$data" -maxdepth 1 -name 'screen*.png' | wc -l; }
-before=$(count_shots)
-xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash -c '
-  "$1" "$2" & pid=$!
-  sleep "$3"
-  win=$(xdotool search --name "^Valdrin$" | head -1)
-  if [[ -n "$win" ]]; then
-    xdotool windowfocus --sync "$win" key g   # the screenshot key
-    sleep 1
-    xdotool windowfocus --sync "$win" key Escape
+# Plays the scene under Xvfb: after $2 seconds presses key $1 (G takes a screenshot,
+# B bakes and the script saves one), waits up to $3 seconds for the screenshot, quits.
+play() {
+  local before
+  before=$(count_shots)
+  xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash -c '
+    "$1" "$2" & pid=$!
+    sleep "$4"
+    win=$(xdotool search --name "^Valdrin$" | head -1)
+    if [[ -n "$win" ]]; then
+      xdotool windowfocus --sync "$win" key "$3"
+      for _ in $(seq $(( $5 * 10 ))); do
+        (( $(find "$2" -maxdepth 1 -name "screen*.png" | wc -l) > $6 )) && break
+        sleep 0.1
+      done
+      sleep 1
+      # The title says what a bake is doing; the engine puts its name back after.
+      win=$(xdotool search --name "^Valdrin$" | head -1)
+      [[ -n "$win" ]] && xdotool windowfocus --sync "$win" key Escape
+    fi
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  ' demo "$build/valdrin" "$data" "$1" "$2" "$3" "$before"
+  if (( $(count_shots) <= before )); then
+    echo "demo: no screenshot was written" >&2
+    exit 1
   fi
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-' demo "$build/valdrin" "$data" "$seconds"
-shot=$(ls -t "$data"/screen*.png 2>/dev/null | head -1 || true)
-if [[ -z "$shot" || $(count_shots) -le $before ]]; then
-  echo "demo: no screenshot was written" >&2
-  exit 1
+  realpath "$(ls -t "$data"/screen*.png | head -1)"
+}
+
+if [[ "$scene" == bake ]]; then
+  echo "baked: $(play b 2 120)"
+  echo "loaded from room.gfx: $(play g 2 5)"
+else
+  echo "demo screenshot: $(play g "${DEMO_SECONDS:-6}" 2)"
 fi
-echo "demo screenshot: $(realpath "$shot")"

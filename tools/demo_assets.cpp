@@ -12,6 +12,12 @@
 // neon.png + neon_glow.png a dark ring texture and its glow (what the glow effect shows)
 // panel.obj, bezel.obj, post.obj + monitor.png  a monitor on a post; texture graphics
 //                         render the scene into its picture
+//
+//   demo_assets <output folder> bake
+// the lightmap example's room instead (examples/bake):
+// room.obj                floor, walls and ceiling of a room seen from inside, three meshes
+// tiles.png, plaster.png  their textures; lamp.obj a ceiling panel, strip.obj a neon
+//                         strip, puff.png the brazier's flames
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -154,6 +160,19 @@ bool image(const std::string& path, int size, const std::function<void(int, int,
 
 BYTE clampByte(float v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// A soft white particle, its alpha falling off from the middle.
+bool puffImage(const std::string& path) {
+    return image(
+        path, 64,
+        [](int x, int y, RGBQUAD& c) {
+            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
+            float a = std::max(0.0f, 1 - d);
+            c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
+            c.rgbReserved = clampByte(255 * a * a);
+        },
+        32);
+}
+
 // The skybox faces (no flips: the side faces' first row is the horizon), the
 // sun flare's glow and the particles' soft puff.
 bool effectImages(const std::string& dir) {
@@ -192,15 +211,7 @@ bool effectImages(const std::string& dir) {
         c.rgbGreen = clampByte(240 * v);
         c.rgbBlue = clampByte(200 * v);
     });
-    ok &= image(
-        dir + "puff.png", 64,
-        [](int x, int y, RGBQUAD& c) {
-            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
-            float a = std::max(0.0f, 1 - d);
-            c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
-            c.rgbReserved = clampByte(255 * a * a);
-        },
-        32);
+    ok &= puffImage(dir + "puff.png");
     return ok;
 }
 
@@ -233,15 +244,92 @@ bool screenAssets(const std::string& dir) {
     return ok;
 }
 
+// The vertices of a grid of nu × nv quads from corner o along the edges u and v,
+// texture coordinates running 0..repeat along each edge; returns the first one's
+// number, for gridFaces.
+int gridVertices(Obj& o, const float corner[3], const float u[3], const float v[3], int nu, int nv, float repeat) {
+    const int base = o.vertices + 1;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            const float a = float(i) / nu, b = float(j) / nv;
+            o.v(corner[0] + a * u[0] + b * v[0], corner[1] + a * u[1] + b * v[1], corner[2] + a * u[2] + b * v[2]);
+            o.vt(a * repeat, b * repeat);
+        }
+    return base;
+}
+
+// Its two triangles a quad, facing u × v. The reader makes one mesh of each run of
+// vertices followed by faces, so a mesh's grids write all vertices first.
+void gridFaces(Obj& o, int base, int nu, int nv) {
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const int k = base + i + j * (nu + 1);
+            o.f(k, k + 1, k + nu + 2);
+            o.f(k, k + nu + 2, k + nu + 1);
+        }
+}
+
+// The lightmap example: a room 200 wide, 100 high and 200 deep seen from inside (its
+// faces turn inwards), as three meshes, each one lightmap: the floor, the four walls
+// and the ceiling. Tessellated so the light can change across a surface, and no
+// finer than lightmaps of 256 texels hold.
+bool bakeRoom(const std::string& dir) {
+    Obj room;
+    const float h = 100, top = 100;
+    {
+        const float c[3] = {-h, 0, h}, u[3] = {2 * h, 0, 0}, v[3] = {0, 0, -2 * h};
+        gridFaces(room, gridVertices(room, c, u, v, 8, 8, 4), 8, 8);
+    }
+    {
+        // Back, right, front and left, each seen from the middle of the room.
+        const float walls[4][3][3] = {{{-h, 0, -h}, {2 * h, 0, 0}, {0, top, 0}},
+                                      {{h, 0, -h}, {0, 0, 2 * h}, {0, top, 0}},
+                                      {{h, 0, h}, {-2 * h, 0, 0}, {0, top, 0}},
+                                      {{-h, 0, h}, {0, 0, -2 * h}, {0, top, 0}}};
+        int bases[4];
+        for (int w = 0; w < 4; ++w) bases[w] = gridVertices(room, walls[w][0], walls[w][1], walls[w][2], 8, 4, 2);
+        for (int base : bases) gridFaces(room, base, 8, 4);
+    }
+    {
+        const float c[3] = {-h, top, -h}, u[3] = {2 * h, 0, 0}, v[3] = {0, 0, 2 * h};
+        gridFaces(room, gridVertices(room, c, u, v, 8, 8, 2), 8, 8);
+    }
+    bool ok = room.save(dir + "room.obj");
+    ok &= box(40, 1, 40).save(dir + "lamp.obj");
+    ok &= box(1, 3, 45).save(dir + "strip.obj");
+    ok &= image(dir + "tiles.png", 256, [](int x, int y, RGBQUAD& c) {
+        const bool grout = x % 64 < 3 || y % 64 < 3;
+        const float speck = 10 * std::sin(x * 0.9f + y * 1.7f) * std::sin(x * 0.3f);
+        c.rgbRed = clampByte(grout ? 90 : 200 + speck);
+        c.rgbGreen = clampByte(grout ? 90 : 190 + speck);
+        c.rgbBlue = clampByte(grout ? 95 : 175 + speck);
+    });
+    ok &= image(dir + "plaster.png", 128, [](int x, int y, RGBQUAD& c) {
+        const float v = 215 + 12 * std::sin(x * 0.37f + std::sin(y * 0.21f) * 2) * std::cos(y * 0.13f);
+        c.rgbRed = clampByte(v);
+        c.rgbGreen = clampByte(v - 4);
+        c.rgbBlue = clampByte(v - 10);
+    });
+    ok &= puffImage(dir + "puff.png");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: demo_assets <output folder>\n");
+    const bool bake = argc == 3 && std::string(argv[2]) == "bake";
+    if (argc != 2 && !bake) {
+        fprintf(stderr, "usage: demo_assets <output folder> [bake]\n");
         return 2;
     }
     std::string dir = std::string(argv[1]) + "/";
     FreeImage_Initialise();
+    if (bake) {
+        const bool ok = bakeRoom(dir);
+        FreeImage_DeInitialise();
+        if (!ok) fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());
+        return ok ? 0 : 1;
+    }
     bool ok = box(10, 10, 10).save(dir + "crate.obj");
     ok &= torus(12, 4, 48, 24).save(dir + "torus.obj");
     {

@@ -137,6 +137,19 @@ protected:
     }
 };
 
+// An OBJ box of half size h around the origin, its faces counter-clockwise from outside.
+inline std::string boxObj(float h) {
+    std::string s;
+    char line[96];
+    for (int i = 0; i < 8; ++i) {
+        snprintf(line, sizeof line, "v %g %g %g\n", i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
+        s += line;
+    }
+    // Counter-clockwise seen from outside.
+    s += "f 1 3 4\nf 1 4 2\nf 5 6 8\nf 5 8 7\nf 1 2 6\nf 1 6 5\nf 3 7 8\nf 3 8 4\nf 1 5 7\nf 1 7 3\nf 2 4 8\nf 2 8 6\n";
+    return s;
+}
+
 inline bool near(const Rgb8& a, const Rgb8& b, int tol = 8) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }

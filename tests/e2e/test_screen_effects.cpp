@@ -6,25 +6,13 @@
 
 namespace {
 
-// A square (or a box) of half size h, counter-clockwise from +z, texture coordinates 0..1.
+// A square of half size h, counter-clockwise from +z, texture coordinates 0..1.
 std::string squareObj(float h) {
     char text[256];
     snprintf(text, sizeof text,
              "v %g %g 0\nv %g %g 0\nv %g %g 0\nv %g %g 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n",
              -h, -h, h, -h, h, h, -h, h);
     return text;
-}
-
-std::string boxObj(float h) {
-    std::string s;
-    char line[96];
-    for (int i = 0; i < 8; ++i) {
-        snprintf(line, sizeof line, "v %g %g %g\n", i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
-        s += line;
-    }
-    // Counter-clockwise seen from outside.
-    s += "f 1 3 4\nf 1 4 2\nf 5 6 8\nf 5 8 7\nf 1 2 6\nf 1 6 5\nf 3 7 8\nf 3 8 4\nf 1 5 7\nf 1 7 3\nf 2 4 8\nf 2 8 6\n";
-    return s;
 }
 
 TEST_F(ProgramRun, ScreenEffectsAndAMonitorOfWhatIsBehindTheViewer) {
