@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "core/capacity.h"
 #include "core/diagnostics.h"
 #include "core/element_table.h"
 #include "core/frame_phase.h"
@@ -39,14 +40,6 @@ struct cRadio;
 struct ScriptRunner;
 struct FontTables;
 
-#ifndef VALDRIN_TABLE_SLOTS
-#define VALDRIN_TABLE_SLOTS 999
-#endif
-#ifndef VALDRIN_LIGHT_SLOTS
-#define VALDRIN_LIGHT_SLOTS 8
-#endif
-constexpr int kTableSlots = VALDRIN_TABLE_SLOTS;   // slots of every table class
-constexpr int kLightSlots = VALDRIN_LIGHT_SLOTS;
 constexpr const char* kEngineTitle = "Valdrin 2.11";
 
 // Built-in controls, in record order (virtual-key codes).

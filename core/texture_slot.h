@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-#ifndef VALDRIN_TEXTURE_SLOTS
-#define VALDRIN_TEXTURE_SLOTS 255
-#endif
-constexpr int kTextureSlots = VALDRIN_TEXTURE_SLOTS;
+#include "core/capacity.h"
 
 struct TextureSlot {
     uint32_t glName = 0;       // OpenGL texture object; 0 = none

@@ -1,5 +1,5 @@
-// The one structure the script thread and the render thread share: a ring of 100
-// fixed-size command records. Each slot's state byte is the hand-over point
+// The one structure the script thread and the render thread share: a ring of kQueueSlots
+// (100) fixed-size command records. Each slot's state byte is the hand-over point
 // (99 = free), written last with release ordering and read with acquire ordering.
 // There is no lock; the script thread, when it must wait for a slot (the ring is
 // full, or a result is due), sleeps on the state byte and the render thread wakes
@@ -9,13 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/capacity.h"
 #include "script/command.h"
 
 constexpr uint8_t kSlotFree = 99;
-#ifndef VALDRIN_QUEUE_SLOTS
-#define VALDRIN_QUEUE_SLOTS 100
-#endif
-constexpr int kQueueSlots = VALDRIN_QUEUE_SLOTS;
 
 // How the interpreter hands a record to whoever executes it. With wait set the
 // call returns the integer result the executor wrote back.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "e2e_util.h"
+#include "tests/support/capacity.h"
 #include "tests/support/test_images.h"
 
 namespace {
@@ -89,6 +90,7 @@ std::pair<int, int> screenOf(float x, float y, float z) {
 }
 
 TEST_F(ProgramRun, MeshObjectsArePlacedColouredTexturedAndBlended) {
+    VALDRIN_NEEDS_SLOTS(3, kTableSlots, "object");
     FreeImage_Initialise(FALSE);
     Box box(10);
     writeFile("crate.obj", box.obj());

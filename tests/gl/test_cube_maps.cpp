@@ -111,18 +111,29 @@ TEST_F(CubeMapTest, RowRearrangements) {
 
 TEST_F(CubeMapTest, SkyboxFacesLandInSixConsecutiveSlots) {
     faces("sky", kSkySuffixes);
-    // Occupy slot 2 so the lowest free run starts after it.
+    // The font holds slot 0; occupy slot 1 too, so the lowest free run starts at 2
+    // (and ends at the last slot of the stress build's table).
     ASSERT_TRUE(saveSolid((data / "other.png").string(), 64, 64, Rgba{1, 2, 3, 255}, 24));
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < 2; ++s)
         if (!e->textures[s].inUse) loadTextureInto(*e, s, "other", GL_REPEAT);
     int16_t first = loadSkyboxFaces(*e, "sky");
-    ASSERT_GT(first, 0);
+    ASSERT_EQ(first, 2);
     for (int k = 0; k < 6; ++k) {
         const TextureSlot& t = e->textures[first + k];
         EXPECT_TRUE(t.inUse);
         EXPECT_EQ(std::string(t.name), std::string("sky") + kSkySuffixes[k]);
     }
     EXPECT_EQ(loadSkyboxFaces(*e, "nothing"), 0);
+    // Break every later run of six: a second set finds no room and loads nothing.
+    for (int s = first + 11; s < kTextureSlots; s += 6) ASSERT_TRUE(loadTextureInto(*e, s, "other", GL_REPEAT));
+    auto used = [&] {
+        int n = 0;
+        for (int s = 0; s < kTextureSlots; ++s) n += e->textures[s].inUse;
+        return n;
+    };
+    const int before = used();
+    EXPECT_EQ(loadSkyboxFaces(*e, "sky"), 0);
+    EXPECT_EQ(used(), before);
 }
 
 TEST_F(CubeMapTest, BuiltinProgramsAreAcceptedAndTheSwitchesStayOn) {

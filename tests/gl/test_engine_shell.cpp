@@ -236,16 +236,18 @@ TEST_F(ShellTest, CleanupEmptiesEveryTableAndKeepsTheAuthorsTextures) {
     // No font in this data folder: the first texture an author loads takes slot 0.
     ASSERT_TRUE(saveSolid((data / "wood.png").string(), 64, 64, Rgba{10, 20, 30, 255}, 24));
     ASSERT_EQ(loadTexture(*e, "wood", GL_REPEAT), 0);
-    testobj::place(*e, 5, {testobj::boxShape(1)});
+    // The object in the table's last slot: cleanup walks every table to its end.
+    const int last = kTableSlots - 1;
+    testobj::place(*e, last, {testobj::boxShape(1)});
     newLight(*e, -1);
     newFramer(*e, -1);
-    newDeformer(*e, 5);
+    newDeformer(*e, last);
     CommandRecord cleanup;
     cleanup.state = kClassScene;
     setCommandName(cleanup, "cleanup");
     EXPECT_TRUE(executeCommand(*e, cleanup).recognised);
     for (int c : {e->objects.count, e->lights.count, e->deformers.count, e->framers.count}) EXPECT_EQ(c, 0);
-    EXPECT_EQ(e->objects.at(5), nullptr);
+    EXPECT_EQ(e->objects.at(last), nullptr);
     EXPECT_EQ(e->lights.at(0), nullptr);
     EXPECT_EQ(e->framers.at(0), nullptr);
     EXPECT_EQ(e->deformers.at(0), nullptr);

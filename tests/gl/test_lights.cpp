@@ -1,6 +1,6 @@
-// Lights and picking on a real context: shading by an active light, the eight-slot
-// table, following lights, lighting after the last light, and the object under the
-// view centre.
+// Lights and picking on a real context: shading by an active light, the light
+// table filled and refusing, following lights, lighting after the last light, and
+// the object under the view centre.
 #include "app/gl_context.h"
 #include "core/gl_capabilities.h"
 #include "scene/camera.h"
@@ -59,15 +59,18 @@ TEST_F(LightTest, ActiveLightShadesLitObjectsOnly) {
     EXPECT_EQ(run(kClassStatus, "cLight", l), 1);
 }
 
-TEST_F(LightTest, EightSlotsAndReuseOfTheLowest) {
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(run(kClassNew, "cLight", -1), i);
+TEST_F(LightTest, FullTableRefusesAndTheLowestSlotIsReused) {
+    for (int i = 0; i < kLightSlots; ++i) EXPECT_EQ(run(kClassNew, "cLight", -1), i);
     EXPECT_EQ(run(kClassNew, "cLight", -1), -1);
     EXPECT_EQ(run(kClassDelete, "cLight", 0), 1);
     EXPECT_EQ(run(kClassNew, "cLight", -1), 0);
+    ASSERT_NE(e->lights.at(kLightSlots - 1), nullptr);
     EXPECT_EQ(e->lights.at(0)->glLight, static_cast<uint32_t>(GL_LIGHT0));
-    EXPECT_EQ(e->lights.at(7)->glLight, static_cast<uint32_t>(GL_LIGHT7));
-    EXPECT_EQ(run(kClassStatus, "cLight", 9), 0);
-    EXPECT_EQ(run(kClassDelete, "cLight", 9), 0);
+    EXPECT_EQ(e->lights.at(kLightSlots - 1)->glLight, static_cast<uint32_t>(GL_LIGHT0 + kLightSlots - 1));
+    for (int past : {kLightSlots, kLightSlots + 1}) {
+        EXPECT_EQ(run(kClassStatus, "cLight", past), 0);
+        EXPECT_EQ(run(kClassDelete, "cLight", past), 0);
+    }
 }
 
 TEST_F(LightTest, FreeLightNegatesZAndFollowerTakesItsObjectsPosition) {
@@ -77,10 +80,11 @@ TEST_F(LightTest, FreeLightNegatesZAndFollowerTakesItsObjectsPosition) {
     EXPECT_FLOAT_EQ(p[0], 1);
     EXPECT_FLOAT_EQ(p[2], -3);
 
-    cObject& box = redBox(4, 5, false);
+    const int last = kTableSlots - 1;   // followed through the object table's last slot
+    cObject& box = redBox(last, 5, false);
     box.position = {5, 6, -70};
     updateMatrix(box);
-    int follower = run(kClassNew, "cLight", 4);
+    int follower = run(kClassNew, "cLight", last);
     run(kClassLight, "position", follower, 1, 2, 3);
     EXPECT_FLOAT_EQ(e->lights.at(follower)->position[2], 3);   // a follower's z is kept
     frameAt(600, 400);   // the object is found visible in this frame
@@ -106,13 +110,15 @@ TEST_F(LightTest, LightingStaysOnAfterTheLastLightIsDeleted) {
 }
 
 TEST_F(LightTest, SelectionFindsTheLowestSlotUnderTheCentre) {
-    redBox(3, 0, false);
-    redBox(1, 0, false);
+    // The higher slot (the table's last) is placed first.
+    const int high = kTableSlots - 1, low = high / 2;
+    redBox(high, 0, false);
+    redBox(low, 0, false);
     ASSERT_TRUE(drawFrame());
-    EXPECT_EQ(pickCentre(*e), 1);
+    EXPECT_EQ(pickCentre(*e), low);
     finishFrame();
     // Through the status query, between frames as a script would ask.
-    EXPECT_EQ(run(kClassStatus, "selection"), 1);
+    EXPECT_EQ(run(kClassStatus, "selection"), low);
 }
 
 TEST_F(LightTest, SelectionIsMinusOneWithNothingUnderTheCentre) {

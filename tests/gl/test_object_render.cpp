@@ -451,31 +451,31 @@ TEST_F(ObjectRender, EveryDrawLeavesTheSharedStateAsItFoundIt) {
         ext.glClientActiveTextureARB(GL_TEXTURE0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     };
-    for (int v = 0; v < 6; ++v) {
-        cObject& o = box(v, -40.0f + 16 * v, 0, -80, {1, 1, 1, 1}, 6);
-        variants(o, v);
-    }
     for (bool emboss : {true, false}) {
         // Both emboss paths: the program and the immediate one.
         const int program = e->embossProgram;
         if (!emboss) e->embossProgram = -1;
-        while (glGetError() != GL_NO_ERROR) {
-        }  // set-up calls above are not under test
-        ASSERT_TRUE(drawFrame());
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        const GLint depth = integer(GL_MODELVIEW_STACK_DEPTH);
-        for (int pass : {0, 1})
-            for (int v = 0; v < 6; ++v) {
-                cObject& o = *e->objects.at(v);
+        // Each variant takes its own slot while the table has room (the stress
+        // build's two slots are reused), and is drawn in a frame of the scene so far.
+        for (int v = 0; v < 6; ++v) {
+            cObject& o = box(v % kTableSlots, -40.0f + 16 * v, 0, -80, {1, 1, 1, 1}, 6);
+            variants(o, v);
+            while (glGetError() != GL_NO_ERROR) {
+            }  // set-up calls above are not under test
+            ASSERT_TRUE(drawFrame());
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            const GLint depth = integer(GL_MODELVIEW_STACK_DEPTH);
+            for (int pass : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "variant " << v << " pass " << pass);
+                setSwitch(e->gl, kGlBlend, false);   // what the frame left does not matter
                 drawObject(*e, o, pass);
                 expectRestored(depth, false);
                 drawObjectFlat(*e, o, v % 5);
                 expectRestored(depth, true);  // the flat draw leaves blending on
-                glDisable(GL_BLEND);
                 EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
             }
-        finishFrame();
+            finishFrame();
+        }
         e->embossProgram = program;
     }
 }

@@ -10,6 +10,7 @@
 #include "scene/object_render.h"
 #include "scene/projection.h"
 #include "tests/support/box_object.h"
+#include "tests/support/capacity.h"
 #include "tests/support/commands.h"
 
 namespace {
@@ -51,6 +52,7 @@ class ParticleRender : public GlTest {
 TEST_F(ParticleRender, QuadsShowWhereTheEmittersAreWithTheirOwnBlending) {
     // Additive red on blue is magenta; `blend 0` draws plain red; the emitter after
     // it is additive again.
+    VALDRIN_NEEDS_SLOTS(3, kTableSlots, "particle emitter");
     emitter(-20, 0, 100);
     const int plain = emitter(0, 0, 100, {{"blend", 0, 0, 0}});
     emitter(20, 0, 100);
@@ -79,14 +81,19 @@ TEST_F(ParticleRender, DepthModeAndFrustumCulling) {
     testobj::setDiffuse(box, {0.5f, 0.5f, 0.5f, 1});
     const int tested = emitter(-10, 0, 200, {{"blend", 0, 0, 0}});
     const int over = emitter(10, 0, 200, {{"blend", 0, 0, 0}, {"test", 0, 0, 0}});
-    // Out of view to the left: culled by the frustum in mode 0, never simulated.
-    const int outside = emitter(-5000, 0, 100, {{"test", 0, 0, 0}});
     ASSERT_TRUE(drawFrame());
     EXPECT_TRUE(near(at(-10, 0, -200), Rgb{128, 128, 128})) << at(-10, 0, -200);
     EXPECT_TRUE(near(at(10, 0, -200), Rgb{255, 0, 0})) << at(10, 0, -200);
     endChecked();
     EXPECT_EQ(drawnQuads(*e->particles.at(tested)), 2);
     EXPECT_EQ(drawnQuads(*e->particles.at(over)), 2);
+    // Out of view to the left: culled by the frustum in mode 0, never simulated.
+    // It takes the slot the first emitter leaves, so this runs with two slots too.
+    ASSERT_EQ(executeCommand(*e, cmd(kClassDelete, "cParticle", float(tested))).result, 1);
+    const int outside = emitter(-5000, 0, 100, {{"test", 0, 0, 0}});
+    ASSERT_NE(e->particles.at(outside), nullptr);
+    ASSERT_TRUE(drawFrame());
+    endChecked();
     EXPECT_EQ(e->particles.at(outside)->rampCount, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "effects/screen_pass.h"
 #include "effects/texgfx.h"
 #include "scene/camera.h"
+#include "tests/support/capacity.h"
 
 namespace {
 
@@ -176,13 +177,14 @@ TEST_F(Monitor, AnOversizedDestinationIsRebuiltToFitTheWindow) {
 TEST_F(Monitor, NoDestinationNoPass) {
     // A free slot, a slot beyond the table and a material texture that is not set
     // (the lightmap: slot 0) are not rendered into.
-    for (float target : {1010.0f, 1000.0f + kTextureSlots, 2.0f}) {
+    const int lastSlot = kTextureSlots - 1;
+    for (float target : {1000.0f + lastSlot, 1000.0f + kTextureSlots, 2.0f}) {
         texgfx("target", target);
         frame();
         frame();
     }
     EXPECT_TRUE(near(texel(3, 128, 128), Rgb{90, 90, 90}));
-    EXPECT_FALSE(e->textures[10].inUse);
+    EXPECT_FALSE(e->textures[lastSlot].inUse);
 }
 
 TEST_F(Monitor, ACubeMapIsNotA2DDestination) {
@@ -205,6 +207,7 @@ protected:
     void SetUp() override {
         Texgfx::SetUp();
         if (HasFatalFailure()) return;
+        VALDRIN_NEEDS_SLOTS(8, kTableSlots, "object");
         for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"})
             ASSERT_TRUE(saveSolid((data / (std::string("CUBEMAP") + face + ".png")).string(), 64, 64,
                                   {90, 90, 90, 255}));

@@ -138,6 +138,7 @@ TEST_F(TextureTest, FilterModesAtUpload) {
         glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
         EXPECT_FLOAT_EQ(aniso, c.anisotropy) << c.mode;
         EXPECT_EQ(level(s, 1, GL_TEXTURE_WIDTH), c.mipmaps ? 32 : 0) << c.mode;
+        deleteTexture(*e, s);   // the next case takes the slot again: the table may be small
     }
 }
 
@@ -285,11 +286,12 @@ TEST_F(TextureTest, EmbossPairTakesTwoConsecutiveFreeSlots) {
 
     // Free slots that are not neighbours, or only the last slot: no pair, nothing taken.
     image("lone_BUMP");
+    const int lone = 5, last = kTextureSlots - 1;
     for (int k = 4; k < kTextureSlots; ++k)
-        if (k != 10 && k != 20 && k != kTextureSlots - 1) occupy(k);
+        if (k != lone && k != last) occupy(k);
     EXPECT_EQ(loadEmbossPair(*e, "lone_BUMP"), 0);
-    EXPECT_FALSE(e->textures[10].inUse);
-    EXPECT_FALSE(e->textures[kTextureSlots - 1].inUse);
+    EXPECT_FALSE(e->textures[lone].inUse);
+    EXPECT_FALSE(e->textures[last].inUse);
 }
 
 TEST_F(TextureTest, MaterialCompanions) {
@@ -351,6 +353,9 @@ TEST_F(TextureTest, MaterialCompanions) {
         if (mat.texture[kTexLightmap]) {
             EXPECT_STREQ(e->textures[mat.texture[kTexLightmap]].name, (std::string(c.base) + "_LITE").c_str());
         }
+        // Each case starts from the dummy alone, so a small table holds every case.
+        for (int s = 1; s < kTextureSlots; ++s)
+            if (e->textures[s].inUse) deleteTexture(*e, s);
     }
     EXPECT_EQ(findTexture(*e, "sub/x"), -1);
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -103,6 +105,12 @@ inline void finish(cObject& o) {
 // Puts an active object made of the shapes into the slot, at position (OpenGL z).
 inline cObject& place(Engine& e, int slot, std::vector<Shape> shapes,
                       std::array<float, 3> position = {0, 0, 0}, int groups = 1) {
+    if (slot < 0 || slot >= kTableSlots) {
+        // A slot past the table would be written past the array; name it instead.
+        std::fprintf(stderr, "testobj::place: slot %d is outside the object table of %d slots\n", slot,
+                     kTableSlots);
+        std::abort();
+    }
     auto o = std::make_unique<cObject>();
     o->active = true;
     o->primitive = 0x0004;  // GL_TRIANGLES

@@ -172,11 +172,13 @@ TEST(Mouse, DragTurnsCameraOrbitsOrTurnsTheObject) {
     EXPECT_FLOAT_EQ(e.camRot[0], -3);
     EXPECT_EQ(e.keyState, 0);
 
-    testobj::place(e, 2, {testobj::boxShape(1)});
-    e.focus = 2;
+    // The focused object sits in the table's last slot.
+    const int last = kTableSlots - 1;
+    testobj::place(e, last, {testobj::boxShape(1)});
+    e.focus = last;
     drag(4, 6);
-    EXPECT_FLOAT_EQ(e.objects.at(2)->rotation[1], 4);
-    EXPECT_FLOAT_EQ(e.objects.at(2)->rotation[0], 6);
+    EXPECT_FLOAT_EQ(e.objects.at(last)->rotation[1], 4);
+    EXPECT_FLOAT_EQ(e.objects.at(last)->rotation[0], 6);
 
     e.focus = -2;
     e.camPos = {0, 0, -10};

@@ -64,8 +64,10 @@ std::string breach(const std::string& fromFolder, const Include& inc) {
     if (folder == "script" && from > kFloors.at("script") && inc.target != "script/command.h" &&
         fromFolder != "app")
         return "element code uses only the command vocabulary of the script system (script/command.h)";
-    if (fromFolder == "script" && folder == "core" && inc.target != "core/diagnostics.h")
-        return "the script language uses the platform and the diagnostics only, never the engine record";
+    if (fromFolder == "script" && folder == "core" && inc.target != "core/diagnostics.h" &&
+        inc.target != "core/capacity.h")
+        return "the script language uses the platform, the diagnostics and the capacities only, never the "
+               "engine record";
     return "";
 }
 
@@ -116,8 +118,8 @@ TEST(IncludeFloors, NamesEachBreachWithItsLine) {
         "the script system (script/command.h)",
         "core/glfw.cpp:1: #include \"GLFW/glfw3.h\": only platform/ talks to GLFW and POSIX",
         "scene/up.cpp:2: #include \"app/dispatcher.h\": includes a floor above its own (app/ is above scene/)",
-        "script/rec.cpp:1: #include \"core/engine.h\": the script language uses the platform and the diagnostics "
-        "only, never the engine record",
+        "script/rec.cpp:1: #include \"core/engine.h\": the script language uses the platform, the diagnostics "
+        "and the capacities only, never the engine record",
     };
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, expected);

@@ -279,18 +279,20 @@ TEST_F(LoadObject, FoldersNamedLikeMeshFilesLoadNothing) {
     EXPECT_EQ(at(slot).meshCount, 0);
 }
 
-TEST_F(LoadObject, SlotsFillInOrderAndTheThousandthFails) {
+TEST_F(LoadObject, SlotsFillInOrderAndOnePastTheTableFails) {
     for (int i = 0; i < kTableSlots; ++i) ASSERT_EQ(loadObject(e, "none"), i);
     EXPECT_EQ(loadObject(e, "none"), -1);
     EXPECT_EQ(e.objects.count, kTableSlots);
     // Deleting the highest slot lowers the count to one past the next occupied one.
-    deleteObject(e, 998);
-    deleteObject(e, 997);
-    deleteObject(e, 10);
-    EXPECT_EQ(e.objects.count, 997);
-    EXPECT_EQ(loadObject(e, "none"), 10);
-    EXPECT_EQ(loadObject(e, "none"), 997);
-    EXPECT_EQ(e.objects.count, 998);
+    const int last = kTableSlots - 1;
+    deleteObject(e, last);
+    EXPECT_EQ(e.objects.count, last);
+    // The lowest free slot is taken first, then the last one again, and the table is full.
+    deleteObject(e, 0);
+    EXPECT_EQ(loadObject(e, "none"), 0);
+    EXPECT_EQ(loadObject(e, "none"), last);
+    EXPECT_EQ(e.objects.count, kTableSlots);
+    EXPECT_EQ(loadObject(e, "none"), -1);
 }
 
 TEST_F(LoadObject, LoadDeleteAndStatusCommands) {
@@ -308,9 +310,9 @@ TEST_F(LoadObject, LoadDeleteAndStatusCommands) {
         const char* word;
         float slot;
         int32_t result;
-    } status[] = {{"cObject", 0, 0}, {"cObject", 1, 1}, {"cObject", 5, 0}, {"cObject", -1, 0},
-                  {"cObjPX", 1, 2},  {"cObjPY", 1, -3}, {"cObjPZ", 1, -7}, {"cObjRX", 1, 10},
-                  {"cObjRY", 1, 20}, {"cObjRZ", 1, -30}, {"cObjPX", 999, 0}};
+    } status[] = {{"cObject", 0, 0},  {"cObject", 1, 1},   {"cObject", kTableSlots, 0}, {"cObject", -1, 0},
+                  {"cObjPX", 1, 2},   {"cObjPY", 1, -3},   {"cObjPZ", 1, -7},           {"cObjRX", 1, 10},
+                  {"cObjRY", 1, 20},  {"cObjRZ", 1, -30},  {"cObjPX", kTableSlots, 0}};
     for (const Status& s : status) {
         r = executeCommand(e, cmd(kClassStatus, s.word, s.slot));
         EXPECT_TRUE(r.recognised) << s.word;
@@ -321,7 +323,8 @@ TEST_F(LoadObject, LoadDeleteAndStatusCommands) {
     EXPECT_EQ(e.objects.at(1), nullptr);
     EXPECT_EQ(e.objects.count, 1);
     EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", 1)).result, 1);      // empty slot
-    EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", 999)).result, 0);    // outside the table
+    EXPECT_EQ(executeCommand(e, cmd(kClassStatus, "cObject", 1)).result, 0);
+    EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", kTableSlots)).result, 0);   // outside the table
     EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "cObject", -1)).result, 0);
     EXPECT_NE(e.objects.at(0), nullptr);
 }

@@ -16,6 +16,9 @@ CommandRecord obj(const char* name, float slot, float a1 = 0, float a2 = 0, floa
     return cmd(kClassObject, name, slot, a1, a2, a3, a4);
 }
 
+// The object under test sits in the table's last slot, another one in slot 0.
+constexpr int kSlot = kTableSlots - 1;
+
 class ObjectCommands : public ::testing::Test {
   protected:
     Engine e;
@@ -24,10 +27,10 @@ class ObjectCommands : public ::testing::Test {
     void SetUp() override {
         // Two meshes of one and two groups, so "every material" has something to miss.
         testobj::place(e, 0, {testobj::boxShape(10)});
-        o = &testobj::place(e, 3, {testobj::boxShape(10), testobj::squareShape(5)}, {0, 0, 0}, 2);
+        o = &testobj::place(e, kSlot, {testobj::boxShape(10), testobj::squareShape(5)}, {0, 0, 0}, 2);
     }
     CommandResult run(const char* name, float a1 = 0, float a2 = 0, float a3 = 0, float a4 = 0) {
-        return executeCommand(e, obj(name, 3, a1, a2, a3, a4));
+        return executeCommand(e, obj(name, kSlot, a1, a2, a3, a4));
     }
     template <class F>
     void eachGroup(F f) {
@@ -56,13 +59,15 @@ TEST_F(ObjectCommands, EveryWordIsRecognisedAndOthersAreNot) {
 }
 
 TEST_F(ObjectCommands, MissingSlotsAreIgnoredQuietly) {
-    // Even an unknown word is not reported when there is no object to give it to.
-    for (float slot : {-1.0f, 1.0f, 999.0f, 1000.0f, 1e9f}) {
+    // Even an unknown word is not reported when there is no object to give it to:
+    // an emptied slot below the count, the slots past the table, absurd ones.
+    deleteObject(e, 0);
+    for (float slot : {-1.0f, 0.0f, float(kTableSlots), kTableSlots + 1.0f, 1e9f}) {
         CommandResult r = executeCommand(e, obj("nonsense", slot));
         EXPECT_TRUE(r.recognised) << slot;
         EXPECT_EQ(r.result, 0);
     }
-    EXPECT_FALSE(executeCommand(e, obj("nonsense", 3)).recognised);
+    EXPECT_FALSE(executeCommand(e, obj("nonsense", kSlot)).recognised);
 }
 
 TEST_F(ObjectCommands, FirstContainedWordWins) {
@@ -205,28 +210,29 @@ TEST_F(ObjectCommands, BlendModesPerMeshOrAllButNeverNine) {
 }
 
 TEST_F(ObjectCommands, TexturesOnlyFromLoadedSlots) {
-    loadFakeTexture(7);
-    run("texture", 8);    // free slot
-    run("texture", 255);  // past the table
+    const int last = kTextureSlots - 1;   // loaded; the slot below it is free
+    loadFakeTexture(last);
+    run("texture", float(last - 1));
+    run("texture", float(kTextureSlots));   // past the table
     run("texture", -1);
-    run("mattex", 0, 0, 300);
+    run("mattex", 0, 0, kTextureSlots + 45.0f);
     eachGroup([](cMaterial& g) { EXPECT_EQ(g.texture, (std::array<int16_t, kMaterialTextures>{})); });
 
-    run("texture", 7);
-    eachGroup([](cMaterial& g) { EXPECT_EQ(g.texture[kTexBase], 7); });
+    run("texture", float(last));
+    eachGroup([&](cMaterial& g) { EXPECT_EQ(g.texture[kTexBase], last); });
     struct {
         int kind, slot;
     } kinds[] = {{1, kTexEnvironment}, {2, kTexLightmap}, {3, kTexEmboss}, {5, kTexBase}};
     for (auto k : kinds) {
         eachGroup([](cMaterial& g) { g.texture = {}; });
-        run("deftex", 7, float(k.kind));
+        run("deftex", float(last), float(k.kind));
         eachGroup([&](cMaterial& g) {
             for (int s = 0; s < kMaterialTextures; ++s)
-                EXPECT_EQ(g.texture[s], s == k.slot ? 7 : 0) << k.kind;
+                EXPECT_EQ(g.texture[s], s == k.slot ? last : 0) << k.kind;
         });
     }
-    run("mattex", 1, 1, 7.9f);
-    EXPECT_EQ(o->meshes[1].materials[1].texture[kTexBase], 7);
+    run("mattex", 1, 1, last + 0.9f);
+    EXPECT_EQ(o->meshes[1].materials[1].texture[kTexBase], last);
 }
 
 TEST_F(ObjectCommands, MeshesWithoutTextureCoordinatesGetNoTexture) {
@@ -276,12 +282,11 @@ TEST_F(ObjectCommands, VertexEditsTouchMeshZeroWithinItsVertices) {
     // Bounds wait for a command that recomputes them.
     EXPECT_EQ(o->meshes[0].localCorners[1], (Vec3{10, 10, 10}));
 
-    // An object without meshes takes the same commands without harm.
-    auto empty = std::make_unique<cObject>();
-    e.objects.slot[5] = adopt(std::move(empty));
+    // An object without meshes (in slot 0) takes the same commands without harm.
+    e.objects.slot[0] = adopt(std::make_unique<cObject>());
     for (const char* w :
          {"vertex", "x_value", "x_array", "texture", "matcolr", "tmode", "diffuse", "blend", "lmreset"})
-        EXPECT_TRUE(executeCommand(e, obj(w, 5, 0, 3, 1, 1)).recognised) << w;
+        EXPECT_TRUE(executeCommand(e, obj(w, 0, 0, 3, 1, 1)).recognised) << w;
 }
 
 TEST_F(ObjectCommands, ScaleMatrixCullAndLightmapReset) {

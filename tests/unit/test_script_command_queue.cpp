@@ -58,28 +58,30 @@ TEST(CommandRecordLayout, LongNamesAreCutTo22Characters) {
     for (size_t i = 1; i < sizeof r.name; ++i) EXPECT_EQ(r.name[i], 0) << "byte " << i;
 }
 
-TEST(CommandQueue, HundredFiftyStatementsFillTheQueueAndAllRunInOrder) {
+TEST(CommandQueue, HalfAQueueMoreThanFitsWaitsThenAllRunInOrder) {
+    // 150 statements with the ordinary 100 records; the stress build's 3 wrap round.
+    const int total = kQueueSlots + (kQueueSlots + 1) / 2;
     CommandQueue q;
     std::atomic<int> posted{0};
     std::thread producer([&] {
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < total; ++i) {
             postCommand(q, record(0, "color", float(i)), false);
             posted = i + 1;
         }
     });
-    // Nothing is drained yet: the producer stops at the 100 free slots.
-    for (int i = 0; i < 100 && posted < 100; ++i) platform::sleepMs(5);
+    // Nothing is drained yet: the producer stops when every record is taken.
+    for (int i = 0; i < 100 && posted < kQueueSlots; ++i) platform::sleepMs(5);
     platform::sleepMs(50);
-    EXPECT_EQ(posted.load(), 100);
+    EXPECT_EQ(posted.load(), kQueueSlots);
 
     Executor x;
-    for (int i = 0; i < 200 && x.names.size() < 150; ++i) {
+    for (int i = 0; i < 200 && x.names.size() < size_t(total); ++i) {
         EXPECT_FALSE(drainQueue(q, Executor::run, &x).failed);
         platform::sleepMs(10);
     }
     producer.join();
-    ASSERT_EQ(x.names.size(), 150u);
-    for (int i = 0; i < 150; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
+    ASSERT_EQ(x.names.size(), size_t(total));
+    for (int i = 0; i < total; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
 }
 
 TEST(CommandQueue, WaitingQueryReturnsAfterEverythingPostedBeforeIt) {

@@ -353,7 +353,7 @@ TEST(TextureTable, SwapExchangesNamesAndComponentsOfOccupiedSlots) {
     EXPECT_EQ(e.textures[5].width, 384);
 
     // Out of range or free slots: nothing changes.
-    for (auto ab : {std::pair{3, 255}, std::pair{-1, 5}, std::pair{3, 4}, std::pair{4, 5}}) {
+    for (auto ab : {std::pair{3, kTextureSlots}, std::pair{-1, 5}, std::pair{3, 4}, std::pair{4, 5}}) {
         swapTextureNames(e, ab.first, ab.second);
         EXPECT_EQ(findTexture(e, "grass"), 5);
         EXPECT_EQ(findTexture(e, "glass"), 3);

@@ -371,21 +371,26 @@ TEST(Surfaces, LifeCycleThroughTheGenericCommands) {
     for (const auto& k : kinds) {
         TestEngine e;
         grid(e, 0, 8, 8);
-        EXPECT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, 0) << k.word;
-        EXPECT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, 1);
-        EXPECT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, 2);
-        EXPECT_EQ(k.count(e), 3);
-        EXPECT_EQ(executeCommand(e, cmd(kClassStatus, k.word, 1)).result, 0);
-        EXPECT_TRUE(executeCommand(e, cmd(k.cls, "active", 1, 1)).recognised);
-        EXPECT_EQ(executeCommand(e, cmd(kClassStatus, k.word, 1)).result, 1);
-        EXPECT_FALSE(executeCommand(e, cmd(k.cls, "nonsense", 1)).recognised);
-        EXPECT_TRUE(executeCommand(e, cmd(k.cls, "nonsense", 40)).recognised);   // empty slot: ignored
-        EXPECT_EQ(executeCommand(e, cmd(kClassDelete, k.word, 2)).result, 1);
-        EXPECT_EQ(k.count(e), 2);
+        // The table fills lowest slot first and refuses one more.
+        for (int i = 0; i < kTableSlots; ++i)
+            ASSERT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, i) << k.word;
+        EXPECT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, -1);
+        EXPECT_EQ(k.count(e), kTableSlots);
+        const int last = kTableSlots - 1;
+        EXPECT_EQ(executeCommand(e, cmd(kClassStatus, k.word, last)).result, 0);
+        EXPECT_TRUE(executeCommand(e, cmd(k.cls, "active", last, 1)).recognised);
+        EXPECT_EQ(executeCommand(e, cmd(kClassStatus, k.word, last)).result, 1);
+        EXPECT_FALSE(executeCommand(e, cmd(k.cls, "nonsense", last)).recognised);
+        EXPECT_TRUE(executeCommand(e, cmd(k.cls, "nonsense", kTableSlots)).recognised);   // past the table
+        // Deleting a low slot keeps the count; new takes that slot again.
         EXPECT_EQ(executeCommand(e, cmd(kClassDelete, k.word, 0)).result, 1);
-        EXPECT_EQ(k.count(e), 2);
+        EXPECT_EQ(k.count(e), kTableSlots);
         EXPECT_EQ(executeCommand(e, cmd(kClassStatus, k.word, 0)).result, 0);
-        EXPECT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, 0);   // lowest free slot
+        EXPECT_TRUE(executeCommand(e, cmd(k.cls, "nonsense", 0)).recognised);   // empty slot: ignored
+        EXPECT_EQ(executeCommand(e, cmd(kClassNew, k.word, 0)).result, 0);
+        // Deleting the highest lowers the count to one past the next occupied slot.
+        EXPECT_EQ(executeCommand(e, cmd(kClassDelete, k.word, last)).result, 1);
+        EXPECT_EQ(k.count(e), last);
         EXPECT_EQ(executeCommand(e, cmd(kClassDelete, "all")).result, 1);
         EXPECT_EQ(k.count(e), 0);
         EXPECT_EQ(e.objects.count, 0);
