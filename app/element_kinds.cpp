@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "effects/csg.h"
+#include "effects/shadow.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
@@ -66,6 +68,29 @@ const ElementKind kKinds[] = {
                 {FramePhase::Transparent, drawTransparentObjects},
                 {FramePhase::DebugView, drawObjectOverlays},
                 {FramePhase::AfterSwap, clearDirtyFlags}}}},
+    {.classId = kClassShadow,
+     .singleton = false,
+     .word = "cShadow",
+     .newWord = "cShadow",
+     .statusWord = "cShadow",
+     .slots = slotsOf<&Engine::shadows>(),
+     // The object it follows and the caster (the object itself when negative).
+     .create = [](Engine& e, const CommandRecord& r) { return newShadow(e, toInt(r.a0), toInt(r.a1)); },
+     .destroy = deleteShadow,
+     .command = commandOn<&Engine::shadows, shadowCommand>,
+     .active = activeOf<&Engine::shadows>,
+     .hooks = {{{FramePhase::Stencil, drawShadows}}}},
+    {.classId = kClassCsg,
+     .singleton = false,
+     .word = "cCSG",
+     .newWord = "cCSG",
+     .statusWord = "cCSG",
+     .slots = slotsOf<&Engine::csgs>(),
+     .create = [](Engine& e, const CommandRecord& r) { return newCsg(e, toInt(r.a0), toInt(r.a1)); },
+     .destroy = deleteCsg,
+     .command = commandOn<&Engine::csgs, csgCommand>,
+     .active = activeOf<&Engine::csgs>,
+     .hooks = {{{FramePhase::Stencil, drawCsgs}}}},
 };
 
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
