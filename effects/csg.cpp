@@ -116,11 +116,17 @@ void deleteCsg(Engine& e, int slot) {
     cCSG* c = e.csgs.at(slot);
     if (!c) return;
     c->active = false;
-    // Objects chosen before a later "settings" were marked too: all come back.
-    for (int32_t i : c->operands)
-        if (cObject* o = e.objects.at(i)) o->csgOperand = false;
-    for (int32_t i : {c->object1, c->object2})
-        if (cObject* o = e.objects.at(i)) o->csgOperand = false;
+    // Objects chosen before a later "settings" were marked too: all come back. They
+    // skipped the opaque pass's frustum test meanwhile, so they redo it.
+    auto giveBackToScene = [&](int32_t i) {
+        cObject* o = e.objects.at(i);
+        if (!o || !o->csgOperand) return;
+        o->csgOperand = false;
+        o->dirty = true;
+    };
+    for (int32_t i : c->operands) giveBackToScene(i);
+    giveBackToScene(c->object1);
+    giveBackToScene(c->object2);
     e.csgs.empty(slot);
 }
 
