@@ -149,14 +149,27 @@ void endCounting(Engine& e) {
     resetStencilStates();
 }
 
+// The object a shadow's volume is drawn at, its volume rebuilt when the object
+// moved; null when there is nothing to draw.
+cObject* volumeObject(Engine& e, cShadow& s) {
+    if (!s.active || !e.shadowCsgEnable) return nullptr;
+    cObject* o = e.objects.at(s.object);
+    if (!o) return nullptr;
+    if (o->dirty) buildVolume(e, s);
+    return s.displayList != 0 ? o : nullptr;
+}
+
+void callVolume(Engine& e, const cShadow& s, const cObject& o) {
+    pushPlacement(e, o);
+    glCallList(s.displayList);
+    glPopMatrix();
+}
+
 // Front faces of the volume count up, back faces down: what stays is the number of
 // volumes the visible surface lies in.
 void countVolumes(Engine& e, cShadow& s) {
-    if (!s.active || !e.shadowCsgEnable) return;
-    cObject* o = e.objects.at(s.object);
+    cObject* o = volumeObject(e, s);
     if (!o) return;
-    if (o->dirty) buildVolume(e, s);
-    if (s.displayList == 0) return;
     pushPlacement(e, *o);
     setFrontFace(e.gl, GL_CCW);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
@@ -403,11 +416,23 @@ void drawShadows(Engine& e) {
     const GlStateCache was = gl;
     beginCounting(e);
     const cShadow* highest = nullptr;
+    // Every volume's front faces, then every volume's back faces: two state changes
+    // in all instead of four per shadow. The counts are the same while fewer than 256
+    // front faces lie in front of a pixel (the increments saturate there).
+    setFrontFace(gl, GL_CCW);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     for (int i = 0; i < e.shadows.count; ++i) {
         if (cShadow* s = e.shadows.at(i)) {
-            countVolumes(e, *s);
             highest = s;
+            if (const cObject* o = volumeObject(e, *s)) callVolume(e, *s, *o);
         }
+    }
+    setFrontFace(gl, GL_CW);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    for (int i = 0; i < e.shadows.count; ++i) {
+        const cShadow* s = e.shadows.at(i);
+        if (!s || !s->active || s->volume || s->displayList == 0) continue;
+        if (const cObject* o = e.objects.at(s->object)) callVolume(e, *s, *o);
     }
     endCounting(e);
     restoreStates(gl, was);

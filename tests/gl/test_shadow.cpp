@@ -186,3 +186,43 @@ TEST_F(ShadowTest, VolumeFollowsItsObjectAndAnotherCaster) {
     EXPECT_TRUE(near(c[0], kFloor, 1)) << c[0];
     EXPECT_TRUE(near(c[1], darkened(kFloor, kShadowColour), 3)) << c[1];
 }
+
+TEST_F(ShadowTest, OneShadowAtATimeCountsAsTheFrameStepDoes) {
+    // Overlapping shadows of two cubes, one in volume mode: the frame step counts all
+    // front faces, then all back faces; drawVolumes counts one shadow at a time.
+    solid(0, floorShape(100), {0, -30, -80}, kFloorColour);
+    solid(1, testobj::boxShape(8), {-8, 0, -80}, {1, 0, 0, 1});
+    solid(2, testobj::boxShape(8), {12, 5, -90}, {1, 0, 0, 1});
+    light(-40, 100, -60);
+    light(30, 120, -80);
+    const int a = run(kClassNew, "cShadow", 1, 1), b = run(kClassNew, "cShadow", 2, 2);
+    run(kClassShadow, "active", float(a), 1);
+    run(kClassShadow, "active", float(b), 1);
+    run(kClassShadow, "volume", float(b), 1);
+    const std::vector<std::array<double, 3>> probes = {
+        {4, -30, -80}, {20, -30, -80}, {-30, -30, -80}, {30, -30, -100}, {0, 20, -200}, {-20, -30, -60}};
+    const std::vector<Rgb> step = frame(probes, "shadow-step");
+    // The same frame with the shadows counted one by one, then darkened.
+    cShadow& sa = *e->shadows.at(a);
+    cShadow& sb = *e->shadows.at(b);
+    sa.active = sb.active = false;
+    ASSERT_TRUE(drawFrame());
+    sa.active = sb.active = true;
+    setDepthMask(e->gl, false);
+    drawVolumes(*e, sa);
+    drawVolumes(*e, sb);
+    darken(*e, sb);
+    setDepthMask(e->gl, true);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(glStateAgrees(e->gl));
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Rgb c = at(probes[i][0], probes[i][1], probes[i][2]);
+        EXPECT_TRUE(near(c, step[i], 1)) << i << " " << c << " " << step[i];
+    }
+    save("shadow-one-by-one");
+    finishFrame();
+    // Not every probe is lit: the comparison covers shadowed pixels.
+    int dark = 0;
+    for (const Rgb& c : step) dark += c.r < 150;
+    EXPECT_GE(dark, 2);
+}
