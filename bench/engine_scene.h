@@ -5,13 +5,28 @@
 #include <FreeImage.h>
 #include <GL/gl.h>
 
+#include <filesystem>
 #include <string>
 
+#include "app/engine.h"
+#include "app/frame_loop.h"
+#include "assets/texture_table.h"
 #include "core/engine.h"
 #include "object_scenes.h"
+#include "scene/scene_render.h"
 #include "scene/object.h"
 
 namespace bench {
+
+// One real frame of the engine, the pacing gate held open.
+inline void engineFrame(Engine& e) {
+    e.lastFrameTick = 0;
+    e.frameDelay = 0;
+    if (beginFrame(e)) {
+        renderScene(e);
+        endFrame(e);
+    }
+}
 
 inline void writeTexture(const std::string& path) {
     const std::vector<uint8_t> p = texturePixels();
@@ -62,6 +77,34 @@ inline cObject& addObject(Engine& e, int slot, const Placed& p, int16_t texture)
     e.objects.slot[slot] = adopt(std::move(o));
     e.objects.count = e.objects.highWater();
     return *e.objects.slot[slot];
+}
+
+// The engine on a temporary data folder that holds the checker texture.
+struct BenchEngine {
+    std::filesystem::path data;
+    Engine* e = nullptr;
+    int16_t texture = 0;
+};
+
+inline bool startBenchEngine(BenchEngine& b) {
+    char tmpl[] = "/tmp/valdrin-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    b.data = tmpl;
+    StartOptions o;
+    o.dataFolder = b.data.string() + "/";
+    o.startScript = false;
+    if (!startEngine(o)) return false;
+    b.e = gEngine;
+    writeTexture((b.data / "checker.png").string());
+    // Slot 0 means "no texture": keep it taken so the checker gets a real id.
+    b.e->textures[0].inUse = 1;
+    b.texture = loadTexture(*b.e, "checker", GL_REPEAT);
+    return true;
+}
+
+inline void stopBenchEngine(BenchEngine& b) {
+    releaseEngine();
+    std::filesystem::remove_all(b.data);
 }
 
 }  // namespace bench

@@ -9,17 +9,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "app/dispatcher.h"
-#include "app/engine.h"
-#include "app/frame_loop.h"
-#include "assets/texture_table.h"
 #include "effects/shadow.h"
 #include "engine_scene.h"
-#include "scene/scene_render.h"
 #include "scene/light.h"
 #include "shadow_scenes.h"
+#include "tests/support/commands.h"
 
 namespace {
 
@@ -27,23 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 CommandResult command(Engine& e, uint8_t cls, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
                       float a3 = 0) {
-    CommandRecord r;
-    r.state = cls;
-    setCommandName(r, name);
-    r.a0 = a0;
-    r.a1 = a1;
-    r.a2 = a2;
-    r.a3 = a3;
-    return executeCommand(e, r);
-}
-
-void frame(Engine& e) {
-    e.lastFrameTick = 0;
-    e.frameDelay = 0;
-    if (beginFrame(e)) {
-        renderScene(e);
-        endFrame(e);
-    }
+    return executeCommand(e, cmd(cls, name, a0, a1, a2, a3));
 }
 
 double msSince(Clock::time_point t) {
@@ -88,17 +68,10 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const int only = argc > 2 ? std::atoi(argv[2]) : -1;
     const bool pairwise = argc > 3 && !strcmp(argv[3], "--pairwise");
-    char tmpl[] = "/tmp/valdrin-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const std::filesystem::path data = tmpl;
-    StartOptions o;
-    o.dataFolder = data.string() + "/";
-    o.startScript = false;
-    if (!startEngine(o)) return 1;
-    Engine& e = *gEngine;
-    bench::writeTexture((data / "checker.png").string());
-    e.textures[0].inUse = 1;   // slot 0 means "no texture"
-    const int16_t texture = loadTexture(e, "checker", GL_REPEAT);
+    bench::BenchEngine bench;
+    if (!bench::startBenchEngine(bench)) return 1;
+    Engine& e = *bench.e;
+    const int16_t texture = bench.texture;
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     printf("engine  samples %d, stencil shadows by depth pass, volumes rebuilt when something moves\n", samples);
@@ -125,18 +98,18 @@ int main(int argc, char** argv) {
         for (int i = 0; i < n; ++i) command(e, kClassShadow, "active", float(i), 1);
         const double activateMs = msSince(activation);
         const auto first = Clock::now();
-        frame(e);
+        bench::engineFrame(e);
         const double firstMs = msSince(first);
 
-        const bench::FrameTimes still = bench::measureFrames([&] { frame(e); }, seconds);
-        frame(e);
+        const bench::FrameTimes still = bench::measureFrames([&] { bench::engineFrame(e); }, seconds);
+        bench::engineFrame(e);
         const int triangles = e.triangleCount;
         int step = 0;
         const bench::FrameTimes moving = bench::measureFrames(
             [&] {
                 // A light that moves marks every object dirty: every volume is rebuilt.
                 command(e, kClassLight, "position", 0, L[0] + float(++step % 2), L[1], -L[2]);
-                frame(e);
+                bench::engineFrame(e);
             },
             seconds);
         printf("engine  %-24s %8.2f ms/frame  %7.2f ms cpu  still  (%d triangles drawn, volumes included)\n",
@@ -160,7 +133,6 @@ int main(int argc, char** argv) {
     const cMaterial& g = ball.meshes[0].materials[0];
     printf("adjacency  1 material of %d faces: %.2f ms\n", g.faceCount, adjacencyMs(ball));
     if (pairwise) printf("pairwise search, same material: %.0f ms\n", pairwiseMs(ball.meshes[0], g));
-    releaseEngine();
-    std::filesystem::remove_all(data);
+    bench::stopBenchEngine(bench);
     return 0;
 }

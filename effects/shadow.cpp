@@ -11,6 +11,7 @@
 #include "scene/light.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
+#include "scene/projection.h"
 
 namespace {
 
@@ -94,21 +95,17 @@ int appendGroupSilhouette(const cObject& caster, const cMesh& m, cMaterial& g, c
         const uint16_t* idx = &g.indices[3 * f];
         for (int l = 0; l < 3; ++l) {
             const int32_t across = adj[4 * f + l];
-            if (across >= 0 && adj[4 * across + kLitFlag] == 1) continue;
+            if (across >= 0 && across < g.faceCount && adj[4 * across + kLitFlag] == 1) continue;
             const float* c1 = p + 3 * idx[l];
             const float* c2 = p + 3 * idx[(l + 1) % 3];
-            const float q[12] = {c1[0],
-                                 c1[1],
-                                 c1[2],
-                                 c1[0] + (c1[0] - L[0]) * extrusion,
-                                 c1[1] + (c1[1] - L[1]) * extrusion,
-                                 c1[2] + (c1[2] - L[2]) * extrusion,
-                                 c2[0] + (c2[0] - L[0]) * extrusion,
-                                 c2[1] + (c2[1] - L[1]) * extrusion,
-                                 c2[2] + (c2[2] - L[2]) * extrusion,
-                                 c2[0],
-                                 c2[1],
-                                 c2[2]};
+            // c1, c1 extruded, c2 extruded, c2: away from the light by the extrusion.
+            float q[12];
+            for (int k = 0; k < 3; ++k) {
+                q[k] = c1[k];
+                q[3 + k] = c1[k] + (c1[k] - L[k]) * extrusion;
+                q[6 + k] = c2[k] + (c2[k] - L[k]) * extrusion;
+                q[9 + k] = c2[k];
+            }
             out.insert(out.end(), q, q + 12);
             ++quads;
         }
@@ -379,23 +376,7 @@ void darken(Engine& e, const cShadow& s) {
     setFrontFace(gl, GL_CW);
     setSwitch(gl, kGlBlend, true);
     setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex3f(-1, 1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(-1, -1, 0);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    drawScreenQuad();
 
     setSwitch(gl, kGlBlend, false);
     setDepthFunc(gl, GL_LEQUAL);

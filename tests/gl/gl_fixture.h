@@ -3,6 +3,7 @@
 #pragma once
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -67,6 +68,17 @@ protected:
     }
 
     void finishFrame() { endFrame(*e); }
+
+    // The colour at the window point where a world point lands (the camera is on the stack).
+    Rgb at(double x, double y, double z) {
+        GLdouble mv[16], pr[16], wx, wy, wz;
+        GLint vp[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pr);
+        glGetIntegerv(GL_VIEWPORT, vp);
+        EXPECT_TRUE(gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz));
+        return pixel(static_cast<int>(wx), static_cast<int>(wy));
+    }
 
     Rgb pixel(int x, int y) {
         unsigned char p[4] = {};

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <FreeImage.h>
-#include <GL/glu.h>
 
 #include <cstdlib>
 #include <vector>
@@ -63,17 +62,6 @@ protected:
         if (picture) save(picture);
         finishFrame();
         return out;
-    }
-
-    // The colour where a world point lands under the current camera.
-    Rgb at(double x, double y, double z) {
-        GLdouble mv[16], pr[16], wx, wy, wz;
-        GLint vp[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, pr);
-        glGetIntegerv(GL_VIEWPORT, vp);
-        EXPECT_TRUE(gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz));
-        return pixel(static_cast<int>(wx), static_cast<int>(wy));
     }
 
     void save(const char* name) {
