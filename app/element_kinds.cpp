@@ -7,8 +7,17 @@
 
 #include <vector>
 
+#include "effects/bloom.h"
+#include "effects/blur.h"
 #include "effects/csg.h"
+#include "effects/flare.h"
+#include "effects/fluid.h"
+#include "effects/glow.h"
+#include "effects/particle.h"
 #include "effects/shadow.h"
+#include "effects/skybox.h"
+#include "effects/texgfx.h"
+#include "effects/water.h"
 #include "scene/deform.h"
 #include "scene/framer.h"
 #include "scene/light.h"
@@ -31,6 +40,41 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::framers, framerCommand>,
      .active = activeOf<&Engine::framers>,
      .hooks = {{{FramePhase::Update, updateFramers}, {FramePhase::DebugView, drawFramerPaths}}}},
+    {.classId = kClassWater,
+     .singleton = false,
+     .word = "cWater",
+     .newWord = "cWater",
+     .statusWord = "cWater",
+     .slots = slotsOf<&Engine::waters>(),
+     // Bound to mesh 0 of object a0.
+     .create = [](Engine& e, const CommandRecord& r) { return newWater(e, toInt(r.a0)); },
+     .destroy = deleteWater,
+     .command = commandOn<&Engine::waters, waterCommand>,
+     .active = activeOf<&Engine::waters>,
+     .hooks = {{{FramePhase::Update, updateWaters}}}},
+    {.classId = kClassFluid,
+     .singleton = false,
+     .word = "cFluide",
+     .newWord = "cFluide",
+     .statusWord = "cFluide",
+     .slots = slotsOf<&Engine::fluids>(),
+     // Bound to mesh 0 of object a0.
+     .create = [](Engine& e, const CommandRecord& r) { return newFluid(e, toInt(r.a0)); },
+     .destroy = deleteFluid,
+     .command = commandOn<&Engine::fluids, fluidCommand>,
+     .active = activeOf<&Engine::fluids>,
+     .hooks = {{{FramePhase::Update, updateFluids}}}},
+    {.classId = kClassTexgfx,
+     .singleton = false,
+     .word = "cTexgfx",
+     .newWord = "cTexgfx",
+     .statusWord = "cTextgfx",   // the status query spells it with a t after Tex
+     .slots = slotsOf<&Engine::texgfxs>(),
+     .create = [](Engine& e, const CommandRecord& r) { return newTexgfx(e, toInt(r.a0)); },
+     .destroy = deleteTexgfx,
+     .command = commandOn<&Engine::texgfxs, texgfxCommand>,
+     .active = activeOf<&Engine::texgfxs>,
+     .hooks = {{{FramePhase::Update, updateTexgfxs}, {FramePhase::PreRender, renderTexgfxs}}}},
     {.classId = kClassDeform,
      .singleton = false,
      .word = "cDeform",
@@ -42,6 +86,43 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::deformers, deformCommand>,
      .active = activeOf<&Engine::deformers>,
      .hooks = {{{FramePhase::Update, stepDeformers}}}},
+    {.classId = kClassGlow,
+     .singleton = true,
+     .word = "cGlow",
+     .newWord = "cGlow",
+     .statusWord = "cGlow",
+     .slots = slotsOf<&Engine::glow>(),
+     .create = [](Engine& e, const CommandRecord&) { return newGlow(e); },
+     .destroy = deleteGlow,
+     .command = commandOn<&Engine::glow, glowCommand>,
+     .active = activeOf<&Engine::glow>,
+     .hooks = {{{FramePhase::PreRender, prepareGlow}, {FramePhase::PostRender, overlayGlow}}}},
+    {.classId = kClassBloom,
+     .singleton = true,
+     .word = "cBloom",
+     .newWord = "cBloom",
+     .statusWord = "cBloom",
+     .slots = slotsOf<&Engine::bloom>(),
+     .create = [](Engine& e, const CommandRecord&) { return newBloom(e); },
+     .destroy = deleteBloom,
+     .command = commandOn<&Engine::bloom, bloomCommand>,
+     .active = activeOf<&Engine::bloom>,
+     // The scene variant prepares before the clear, the full-screen one after the swap.
+     .hooks = {{{FramePhase::PreRender, prepareBloom},
+                {FramePhase::PostRender, overlayBloom},
+                {FramePhase::AfterSwap, bloomAfterSwap}}}},
+    {.classId = kClassBlur,
+     .singleton = true,
+     .word = "cBlur",
+     .newWord = "cBlur",
+     .statusWord = "cBlur",
+     .slots = slotsOf<&Engine::blur>(),
+     .create = [](Engine& e, const CommandRecord&) { return newBlur(e); },
+     .destroy = deleteBlur,
+     .command = commandOn<&Engine::blur, blurCommand>,
+     .active = activeOf<&Engine::blur>,
+     // The replay is the cleared frame's background; the capture takes glow and bloom with it.
+     .hooks = {{{FramePhase::AfterClear, replayBlur}, {FramePhase::PostRender, captureBlur}}}},
     {.classId = kClassLight,
      .singleton = false,
      .word = "cLight",
@@ -54,6 +135,17 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::lights, lightCommand>,
      .active = activeOf<&Engine::lights>,
      .hooks = {{{FramePhase::Lights, placeLights}}}},
+    {.classId = kClassSkybox,
+     .singleton = true,
+     .word = "cSkybox",
+     .newWord = "cSkybox",
+     .statusWord = "cSkybox",
+     .slots = slotsOf<&Engine::skybox>(),
+     .create = [](Engine& e, const CommandRecord&) { return newSkybox(e); },
+     .destroy = deleteSkybox,
+     .command = commandOn<&Engine::skybox, skyboxCommand>,
+     .active = activeOf<&Engine::skybox>,
+     .hooks = {{{FramePhase::Sky, drawSkybox}}}},
     {.classId = kClassObject,
      .singleton = false,
      .word = "cObject",
@@ -91,6 +183,29 @@ const ElementKind kKinds[] = {
      .command = commandOn<&Engine::csgs, csgCommand>,
      .active = activeOf<&Engine::csgs>,
      .hooks = {{{FramePhase::Stencil, drawCsgs}}}},
+    {.classId = kClassFlare,
+     .singleton = false,
+     .word = "cFlare",
+     .newWord = "cFlare",
+     .statusWord = "cFlare",
+     .slots = slotsOf<&Engine::flares>(),
+     // The object it rides on; -1, the default, stands free.
+     .create = [](Engine& e, const CommandRecord& r) { return newFlare(e, toInt(r.a0)); },
+     .destroy = deleteFlare,
+     .command = commandOn<&Engine::flares, flareCommand>,
+     .active = activeOf<&Engine::flares>,
+     .hooks = {{{FramePhase::SceneEffects, drawFlares}}}},
+    {.classId = kClassParticle,
+     .singleton = false,
+     .word = "cParticle",
+     .newWord = "cParticle",
+     .statusWord = "cParticle",
+     .slots = slotsOf<&Engine::particles>(),
+     .create = [](Engine& e, const CommandRecord& r) { return newParticle(e, toInt(r.a0)); },
+     .destroy = deleteParticle,
+     .command = commandOn<&Engine::particles, particleCommand>,
+     .active = activeOf<&Engine::particles>,
+     .hooks = {{{FramePhase::SceneEffects, drawParticles}}}},
 };
 
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];

@@ -80,7 +80,11 @@ void resetEngine(Engine& e) {
 void resolveFolders(std::string& exeFolder, std::string& dataFolder) {
     exeFolder = platform::executableFolder();
     dataFolder = exeFolder + "Data/";
+    // An installed program has no Data/ beside it: it plays the installed demo.
+    const std::string installed = installedShareFolder(exeFolder) + "demo/";
+    if (!platform::isDirectory(dataFolder) && platform::isDirectory(installed)) dataFolder = installed;
 }
+
 
 bool startEngine(const StartOptions& options) {
     if (gEngine) return false;

@@ -15,6 +15,8 @@ struct StartOptions {
 // Every group of the record back to its defaults, every table emptied.
 void resetEngine(Engine& e);
 bool startEngine(const StartOptions& options = StartOptions{});
+// The data folder is Data/ beside the executable; an installed program without one
+// uses the demo installed under share/valdrin.
 void resolveFolders(std::string& exeFolder, std::string& dataFolder);
 // Releases every element in the engine's release order; the script runner too when
 // releaseRunner is set (shutdown), not for the scene commands.

@@ -2,12 +2,9 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <deque>
-#include <vector>
 
+#include "app/frame_stats.h"
 #include "app/input.h"
 #include "app/script_runner.h"
 #include "assets/font.h"
@@ -20,29 +17,6 @@
 #include "scene/scene_render.h"
 
 namespace {
-
-struct FrameStats {
-    bool enabled = false;
-    long frames = 0;
-    double firstSwap = -1;      // seconds from program start to the first swapped frame
-    std::deque<double> swaps;   // seconds since start, last five seconds kept
-} stats;
-
-// Counted from static initialisation, just after the program was loaded.
-const auto programStart = std::chrono::steady_clock::now();
-
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count();
-}
-
-void recordSwap() {
-    if (!stats.enabled) return;
-    double t = nowSeconds();
-    if (stats.frames == 0) stats.firstSwap = t;
-    ++stats.frames;
-    stats.swaps.push_back(t);
-    while (!stats.swaps.empty() && stats.swaps.front() < t - 5.0) stats.swaps.pop_front();
-}
 
 // The part of beginFrame after the pacing gate; also used for the last frame at shutdown.
 void prepareFrame(Engine& e) {
@@ -107,7 +81,7 @@ void endFrame(Engine& e) {
     // The picture the viewer is about to see is still in the back buffer here.
     if (e.pendingScreenshots > 0) writePendingScreenshots(e);
     platform::swapBuffers();
-    recordSwap();
+    recordSwap(e);
     runPhase(e, FramePhase::AfterSwap);
     countFrame(e);
     governFrameRate(e);
@@ -224,21 +198,4 @@ void flushScreenshots(Engine& e) {
     prepareFrame(e);
     renderEyes(e);
     endFrame(e);
-}
-
-void enableFrameStats(bool on) { stats.enabled = on; }
-
-void printFrameStats() {
-    std::vector<double> dt;
-    for (size_t i = 1; i < stats.swaps.size(); ++i) dt.push_back((stats.swaps[i] - stats.swaps[i - 1]) * 1000.0);
-    double median = 0, p95 = 0;
-    if (!dt.empty()) {
-        std::sort(dt.begin(), dt.end());
-        median = dt[dt.size() / 2];
-        p95 = dt[std::min(dt.size() - 1, static_cast<size_t>(dt.size() * 0.95))];
-    }
-    fprintf(stderr,
-            "valdrin stats: frames %ld, frame time median %.2f ms, 95th percentile %.2f ms (last 5 s), "
-            "first frame %.1f ms after start\n",
-            stats.frames, median, p95, stats.firstSwap * 1000.0);
 }

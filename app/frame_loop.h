@@ -23,7 +23,3 @@ void governFrameRate(Engine& e);
 // Draws one last frame for screenshots requested by commands that also stopped
 // the engine (`scene save; scene stop;`), so the files are still written.
 void flushScreenshots(Engine& e);
-
-// Frame-time statistics over the last five seconds (`valdrin --stats`).
-void enableFrameStats(bool on);
-void printFrameStats();

@@ -27,9 +27,9 @@ constexpr CubeFace kCubeFaces[6] = {
     {GL_TEXTURE_CUBE_MAP_POSITIVE_Z, "_back", true},  {GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, "_front", true},
 };
 
-constexpr const char* kSkyboxSuffixes[6] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
-
 }  // namespace
+
+const char* const kSkyboxSuffixes[6] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
 
 void mirrorRows(uint8_t* pixels, int width, int height, int components) {
     if (!pixels || (components != 1 && components != 3 && components != 4)) return;
@@ -104,15 +104,17 @@ int16_t loadSkyboxFaces(Engine& e, const char* name) {
     if (!e.hasContext) return 0;
     // The skybox addresses its faces as first + 0 … 5: reserve six slots in a row.
     int first = -1;
-    for (int s = 0; s + 6 <= kTextureSlots && first < 0; ++s) {
+    // Identifier 0 means "no texture", so the run starts at slot 1 at the lowest.
+    for (int s = 1; s + 6 <= kTextureSlots && first < 0; ++s) {
         bool run = true;
         for (int k = 0; k < 6 && run; ++k) run = !e.textures[s + k].inUse;
         if (run) first = s;
     }
     if (first < 0) return 0;
+    // Without the top face the set cannot be addressed: nothing else is loaded.
     for (int k = 0; k < 6; ++k) {
         std::string face = std::string(name) + kSkyboxSuffixes[k];
-        loadTextureInto(e, first + k, face.c_str(), GL_CLAMP_TO_EDGE);
+        if (!loadTextureInto(e, first + k, face.c_str(), GL_CLAMP_TO_EDGE) && k == 0) return 0;
     }
-    return e.textures[first].inUse ? static_cast<int16_t>(first) : 0;
+    return static_cast<int16_t>(first);
 }

@@ -12,9 +12,12 @@ struct Engine;
 // off or unsupported.
 int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment);
 // Loads "<name>_top", "_bottom", "_left", "_right", "_back", "_front" into six
-// consecutive slots; returns the first ("_top"), 0 when no six free slots in a row
-// exist or the top face is missing (a missing later face leaves its slot free).
+// consecutive slots from slot 1 up; returns the first ("_top"), 0 when no six free
+// slots in a row exist or the top face is missing (then nothing is loaded; a missing
+// later face leaves its slot free).
 int16_t loadSkyboxFaces(Engine& e, const char* name);
+// The skybox face suffixes in slot order.
+extern const char* const kSkyboxSuffixes[6];
 // In place: reverse the pixels of every row (1, 3 or 4 bytes per pixel), or
 // exchange the rows top to bottom.
 void mirrorRows(uint8_t* pixels, int width, int height, int components);

@@ -41,9 +41,7 @@ bool readDescriptor(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-}  // namespace
-
-void loadFont(Engine& e) {
+void loadFontFrom(Engine& e) {
     bool wasRunning = e.running;
     e.running = false;
     releaseFont(e);
@@ -57,6 +55,21 @@ void loadFont(Engine& e) {
             e.font = adopt(std::move(tables));
     }
     e.running = wasRunning;
+}
+
+}  // namespace
+
+void loadFont(Engine& e) {
+    loadFontFrom(e);
+    // A data folder without a font uses the one an installed program brings.
+    if (e.fontTexture == 0 && !holdsFont(e, 0)) {
+        const std::string share = installedShareFolder(e.exeFolder);
+        if (!platform::isDirectory(share)) return;
+        std::string own = e.dataFolder;
+        e.dataFolder = share;
+        loadFontFrom(e);
+        e.dataFolder = own;
+    }
 }
 
 void drawText(Engine& e, float x, float y, float z, float sx, float sy, const char* text, float red,

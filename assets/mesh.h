@@ -51,6 +51,9 @@ struct cMesh {
     char name[8] = {};                          // 7 significant characters
 };
 
+// A mesh's indices are 16-bit: at most this many vertices per mesh.
+constexpr int32_t kMaxMeshVertices = 65536;
+
 // A list of meshes as one owner: what a mesh file holds.
 struct MeshSet {
     int32_t meshCount = 0;

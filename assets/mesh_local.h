@@ -22,9 +22,6 @@ struct MeshBlock {
     std::vector<int32_t> faces;     // 3 per face, each index in [0, vertex count)
 };
 
-// A mesh's indices are 16-bit: at most this many vertices per mesh.
-constexpr int32_t kMaxMeshVertices = 65536;
-
 // Appends the block to the mesh list as one mesh with one material group, or as
 // several meshes of at most kMaxMeshVertices vertices when it is larger (each face
 // goes whole to one of them; vertices shared across the cut are duplicated).

@@ -11,6 +11,7 @@
 
 #include "app/engine.h"
 #include "app/frame_loop.h"
+#include "app/frame_stats.h"
 #include "script/command_queue.h"
 #include "app/script_runner.h"
 

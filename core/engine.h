@@ -192,5 +192,8 @@ inline bool tickBefore(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) < 0;
 }
 
+// Where an installed program keeps its font and demo scene.
+inline std::string installedShareFolder(const std::string& exeFolder) { return exeFolder + "../share/valdrin/"; }
+
 // The process-wide engine reference: set by startEngine, cleared by releaseEngine.
 extern Engine* gEngine;

@@ -87,6 +87,8 @@ void debugOutput(const char* text);
 
 // Folder of the running executable, ending in '/'.
 std::string executableFolder();
+// True when the path names a folder (following links).
+bool isDirectory(const std::string& path);
 // Opens a file, first under its exact name, then with the last path component
 // matched case-insensitively in its folder. Null when neither exists.
 FILE* openDataFile(const std::string& path, const char* mode);

@@ -1,6 +1,8 @@
 // Time, threads, diagnostics output and data files on POSIX.
 #include "platform/platform.h"
 
+#include <sys/stat.h>
+
 #include <dirent.h>
 #include <pthread.h>
 #include <strings.h>
@@ -77,6 +79,11 @@ std::string executableFolder() {
     std::string path(buf);
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 FILE* openDataFile(const std::string& path, const char* mode) {

@@ -9,7 +9,10 @@
 #include "script/command.h"
 
 constexpr uint8_t kSlotFree = 99;
-constexpr int kQueueSlots = 100;
+#ifndef VALDRIN_QUEUE_SLOTS
+#define VALDRIN_QUEUE_SLOTS 100
+#endif
+constexpr int kQueueSlots = VALDRIN_QUEUE_SLOTS;
 
 // How the interpreter hands a record to whoever executes it. With wait set the
 // call returns the integer result the executor wrote back.

@@ -40,6 +40,7 @@ static SyntaxNode* named(ParseState* s, NodeKind kind, Symbol* symbol, SyntaxNod
                          SyntaxNode* c1 = nullptr) {
     SyntaxNode* n = newNode(*s->program, kind, c0, c1);
     n->symbol = symbol;
+    n->line = s->line;
     return n;
 }
 

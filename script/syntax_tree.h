@@ -64,6 +64,7 @@ struct SyntaxNode {
     Symbol* symbol = nullptr;
     SyntaxNode* child[5] = {};
     uint32_t flags = 0;                 // filled in by the interpreter's analysis
+    int32_t line = 0;                   // named nodes (load, new, delete, status): their line
 };
 
 struct ScopedNameHash {

@@ -6,8 +6,16 @@
 // glass.obj               a thin panel, made transparent by the script
 // ball.obj                a sphere (the CSG solids)
 // CUBEMAP_<face>.png      the six faces of the environment cube map
+// sky_<face>.png          the six faces of the skybox: a sky over a hazy horizon
+// sunglow.png             the sun flare's sprite, puff.png a soft particle (alpha)
+// pool.obj + waves.png    a 40 × 40 water grid, poolrim.obj its stone rim
+// pond.obj                a 48 × 48 grid for the driven fluid surface
+// neon.png + neon_glow.png a dark ring texture and its glow (what the glow effect shows)
+// panel.obj, bezel.obj, post.obj + monitor.png  a monitor on a post; texture graphics
+//                         render the scene into its picture
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -107,8 +115,52 @@ Obj sphere(float r, int rings, int segments) {
     return o;
 }
 
-bool image(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour) {
-    FIBITMAP* img = FreeImage_Allocate(size, size, 24);
+// A flat square grid of n × n vertices centred on the origin at y = 0: vertex
+// x + y·n is column x, row y, rows running towards -z, two triangles per quad facing
+// up, in the order the surfaces' triangle sorting writes them.
+Obj surfaceGrid(int n, float spacing) {
+    Obj o;
+    const float half = spacing * float(n - 1) / 2;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            o.v(x * spacing - half, 0, half - y * spacing);
+            o.vt(4.0f * x / float(n - 1), 4.0f * y / float(n - 1));
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int k = x + y * n + 1;   // OBJ counts from 1
+            o.f(k, k + 1, k + n + 1);
+            o.f(k, k + n + 1, k + n);
+        }
+    return o;
+}
+
+// Four walls around a square opening of half size `inner`, `thick` wide, from y = lo to hi.
+Obj rim(float inner, float thick, float lo, float hi) {
+    Obj o;
+    const float outer = inner + thick;
+    auto block = [&](float x0, float x1, float z0, float z1) {
+        const float faces[5][4][3] = {
+            {{x0, lo, z1}, {x1, lo, z1}, {x1, hi, z1}, {x0, hi, z1}},
+            {{x1, lo, z0}, {x0, lo, z0}, {x0, hi, z0}, {x1, hi, z0}},
+            {{x1, lo, z1}, {x1, lo, z0}, {x1, hi, z0}, {x1, hi, z1}},
+            {{x0, lo, z0}, {x0, lo, z1}, {x0, hi, z1}, {x0, hi, z0}},
+            {{x0, hi, z1}, {x1, hi, z1}, {x1, hi, z0}, {x0, hi, z0}},
+        };
+        for (const auto& f : faces) quad(o, f);
+    };
+    block(-outer, outer, inner, outer);
+    block(-outer, outer, -outer, -inner);
+    block(-outer, -inner, -inner, inner);
+    block(inner, outer, -inner, inner);
+    return o;
+}
+
+// A square picture, 24-bit or (bpp 32) with the alpha in rgbReserved; y counted
+// from the bottom.
+bool image(const std::string& path, int size, const std::function<void(int, int, RGBQUAD&)>& colour,
+           int bpp = 24) {
+    FIBITMAP* img = FreeImage_Allocate(size, size, bpp);
     if (!img) return false;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -122,6 +174,85 @@ bool image(const std::string& path, int size, const std::function<void(int, int,
 }
 
 BYTE clampByte(float v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// The skybox faces (no flips: the side faces' first row is the horizon), the
+// sun flare's glow and the particles' soft puff.
+bool effectImages(const std::string& dir) {
+    bool ok = true;
+    const char* faces[6] = {"top", "bottom", "left", "right", "back", "front"};
+    for (int f = 0; f < 6; ++f) {
+        ok &= image(dir + "sky_" + faces[f] + ".png", 256, [f](int x, int y, RGBQUAD& c) {
+            // Height above the horizon 0..1 on the side faces; the top is all sky,
+            // the bottom all ground.
+            float t = f == 0 ? 1.0f : f == 1 ? -1.0f : (y - 128) / 128.0f;
+            if (t < 0) {
+                c.rgbRed = clampByte(95 + 25 * t);
+                c.rgbGreen = clampByte(100 + 30 * t);
+                c.rgbBlue = clampByte(92 + 30 * t);
+                return;
+            }
+            float haze = std::exp(-t * 5);
+            // A band of cloud on the side faces, thinning to nothing at their
+            // edges so neighbouring faces meet without a seam.
+            float cloud = f >= 2 ? std::pow(std::sin(x * float(M_PI) / 255), 2.0f) *
+                                       (0.6f + 0.4f * std::sin(x * 0.07f + f * 1.7f + y * 0.05f)) *
+                                       std::exp(-std::pow((t - 0.3f) * 6, 2.0f))
+                                 : 0.0f;
+            c.rgbRed = clampByte(70 + 160 * haze + 90 * cloud);
+            c.rgbGreen = clampByte(120 + 110 * haze + 90 * cloud);
+            c.rgbBlue = clampByte(215 + 30 * haze + 40 * cloud);
+        });
+    }
+    ok &= image(dir + "sunglow.png", 128, [](int x, int y, RGBQUAD& c) {
+        float dx = (x - 63.5f) / 64, dy = (y - 63.5f) / 64, d = std::sqrt(dx * dx + dy * dy);
+        float core = std::exp(-d * d * 30), halo = std::max(0.0f, 1 - d) * 0.45f;
+        // Faint rays along the axes and diagonals.
+        float rays = std::pow(std::fabs(std::cos(std::atan2(dy, dx) * 4)), 40.0f) * std::max(0.0f, 1 - d) * 0.5f;
+        float v = std::min(1.0f, core + halo + rays);
+        c.rgbRed = clampByte(255 * v);
+        c.rgbGreen = clampByte(240 * v);
+        c.rgbBlue = clampByte(200 * v);
+    });
+    ok &= image(
+        dir + "puff.png", 64,
+        [](int x, int y, RGBQUAD& c) {
+            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
+            float a = std::max(0.0f, 1 - d);
+            c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
+            c.rgbReserved = clampByte(255 * a * a);
+        },
+        32);
+    return ok;
+}
+
+// The glowing ring and the monitor of the screen-effects block.
+bool screenAssets(const std::string& dir) {
+    bool ok = image(dir + "neon.png", 128, [](int x, int, RGBQUAD& c) {
+        const bool tube = (x / 8) % 4 == 0;
+        c.rgbRed = tube ? 120 : 35;
+        c.rgbGreen = tube ? 220 : 20;
+        c.rgbBlue = tube ? 255 : 60;
+    });
+    // Bright tubes on black: only they glow.
+    ok &= image(dir + "neon_glow.png", 128, [](int x, int, RGBQUAD& c) {
+        const bool tube = (x / 8) % 4 == 0;
+        c.rgbRed = tube ? 90 : 0;
+        c.rgbGreen = tube ? 255 : 0;
+        c.rgbBlue = tube ? 255 : 0;
+    });
+    // What the monitor shows before its first picture: dim scan lines.
+    ok &= image(dir + "monitor.png", 256, [](int, int y, RGBQUAD& c) {
+        c.rgbRed = c.rgbGreen = static_cast<BYTE>(y % 4 < 2 ? 30 : 45);
+        c.rgbBlue = static_cast<BYTE>(y % 4 < 2 ? 40 : 60);
+    });
+    Obj panel;
+    const float face[4][3] = {{-20, -15, 0.8f}, {20, -15, 0.8f}, {20, 15, 0.8f}, {-20, 15, 0.8f}};
+    quad(panel, face);
+    ok &= panel.save(dir + "panel.obj");
+    ok &= box(22, 17, 0.6f).save(dir + "bezel.obj");
+    ok &= box(1.5f, 17, 1.5f).save(dir + "post.obj");
+    return ok;
+}
 
 }  // namespace
 
@@ -164,6 +295,16 @@ int main(int argc, char** argv) {
         c.rgbGreen = light ? 160 : 100;
         c.rgbBlue = light ? 150 : 95;
     });
+    ok &= surfaceGrid(40, 2.0f).save(dir + "pool.obj");
+    ok &= rim(40, 5, -6, 3).save(dir + "poolrim.obj");
+    ok &= surfaceGrid(48, 1.5f).save(dir + "pond.obj");
+    // Deep blue water with lighter bands.
+    ok &= image(dir + "waves.png", 128, [](int x, int y, RGBQUAD& c) {
+        float band = 0.5f + 0.5f * std::sin(x * 0.2f + 2 * std::sin(y * 0.1f));
+        c.rgbRed = clampByte(20 + 40 * band);
+        c.rgbGreen = clampByte(90 + 60 * band);
+        c.rgbBlue = clampByte(150 + 70 * band);
+    });
     // A sky above a warm horizon: each face is a vertical gradient with its own tint.
     const char* faces[6] = {"right", "left", "top", "bottom", "back", "front"};
     for (int f = 0; f < 6; ++f) {
@@ -177,6 +318,8 @@ int main(int argc, char** argv) {
             c.rgbBlue = clampByte(90 + 150 * t + spot);
         });
     }
+    ok &= effectImages(dir);
+    ok &= screenAssets(dir);
     FreeImage_DeInitialise();
     if (!ok) {
         fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());

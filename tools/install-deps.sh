@@ -4,6 +4,7 @@
 #   tools/install-deps.sh           build + test dependencies
 #   tools/install-deps.sh --bench   also the tools the benchmarks compare against
 #   tools/install-deps.sh --fuzz    also clang's libFuzzer runtime
+#   tools/install-deps.sh --package the tools CPack needs for the Debian package
 set -euo pipefail
 
 packages=(
@@ -20,7 +21,8 @@ for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(lua5.4 libassimp-dev libirrlicht-dev) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "usage: $0 [--bench] [--fuzz]" >&2; exit 2 ;;
+    --package) packages+=(dpkg-dev file) ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package]" >&2; exit 2 ;;
   esac
 done
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/engine.h"
 #include "app/frame_loop.h"
@@ -69,15 +70,32 @@ protected:
 
     void finishFrame() { endFrame(*e); }
 
+    // A whole frame; the pixel at (x, y) before the swap. The frame must leave no GL
+    // error and a state cache that agrees with GL.
+    Rgb frameAt(int x = 600, int y = 400) {
+        EXPECT_TRUE(drawFrame());
+        Rgb c = pixel(x, y);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_TRUE(glStateAgrees(e->gl));
+        finishFrame();
+        return c;
+    }
+
     // The colour at the window point where a world point lands (the camera is on the stack).
     Rgb at(double x, double y, double z) {
-        GLdouble mv[16], pr[16], wx, wy, wz;
+        const auto [wx, wy] = windowOf(x, y, z);
+        return pixel(wx, wy);
+    }
+
+    // Window point where a world point lands under the current matrices and viewport.
+    std::pair<int, int> windowOf(double x, double y, double z) {
+        GLdouble mv[16], pr[16], wx = 0, wy = 0, wz = 0;
         GLint vp[4];
         glGetDoublev(GL_MODELVIEW_MATRIX, mv);
         glGetDoublev(GL_PROJECTION_MATRIX, pr);
         glGetIntegerv(GL_VIEWPORT, vp);
-        EXPECT_TRUE(gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz));
-        return pixel(static_cast<int>(wx), static_cast<int>(wy));
+        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
+        return {int(wx), int(wy)};
     }
 
     Rgb pixel(int x, int y) {

@@ -1,6 +1,6 @@
 // Objects built in memory for tests: an axis-aligned box or a square facing +z,
 // counter-clockwise seen from outside, one material group, texture coordinates
-// 0..1 on every face. No GL calls, so unit tests use them too.
+// 0..1 on every face; or a flat grid facing up. No GL calls, so unit tests use them too.
 #pragma once
 
 #include <array>
@@ -41,6 +41,27 @@ inline Shape boxShape(float h) {
 inline Shape squareShape(float h) {
     Shape s;
     s.quad({-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0});
+    return s;
+}
+
+// A flat grid of columns × rows vertices in the plane y = 0: vertex x + y·columns at
+// (x·spacing, 0, -y·spacing), rows running towards -z, so its quads face up. Two
+// triangles per quad, in row order.
+inline Shape gridShape(int columns, int rows, float spacing) {
+    Shape s;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            s.v.insert(s.v.end(), {x * spacing, 0.0f, -y * spacing});
+            s.uv.insert(s.uv.end(), {float(x) / float(columns > 1 ? columns - 1 : 1),
+                                     float(y) / float(rows > 1 ? rows - 1 : 1)});
+        }
+    for (int y = 0; y + 1 < rows; ++y)
+        for (int x = 0; x + 1 < columns; ++x) {
+            const uint16_t k = static_cast<uint16_t>(x + y * columns);
+            const uint16_t c = static_cast<uint16_t>(columns);
+            s.idx.insert(s.idx.end(), {k, uint16_t(k + 1), uint16_t(k + c + 1), k, uint16_t(k + c + 1),
+                                       uint16_t(k + c)});
+        }
     return s;
 }
 

@@ -47,7 +47,8 @@ std::vector<Include> includesOf(const fs::path& root, const fs::path& file) {
 std::string breach(const std::string& fromFolder, const Include& inc) {
     if (inc.angled) {
         if (fromFolder != "platform" && (inc.target.rfind("GLFW/", 0) == 0 || inc.target == "GL/glx.h" ||
-                                         inc.target == "pthread.h" || inc.target == "unistd.h"))
+                                         inc.target == "pthread.h" || inc.target == "unistd.h" ||
+                                         inc.target.rfind("sys/", 0) == 0))
             return "only platform/ talks to GLFW and POSIX";
         return "";
     }

@@ -1,0 +1,75 @@
+// `valdrin --check`: the script and the files it loads checked without a window
+// (a display that does not exist is given, to show none is needed).
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_util.h"
+#include "tests/support/mesh_files.h"
+
+namespace {
+
+// A one-quad 3DS mesh whose material names the texture map "BRICK.JPG".
+Bytes brickBox() {
+    Bytes material = chunk(0xAFFF, {chunk(0xA000, {cstr("Wall")}), chunk(0xA200, {chunk(0xA300, {cstr("BRICK.JPG")})})});
+    Bytes faces = chunk(0x4120, {le16(2), le16(0), le16(1), le16(2), le16(7), le16(0), le16(2), le16(3), le16(7),
+                                 chunk(0x4130, {cat({cstr("Wall"), le16(2), le16(0), le16(1)})})});
+    Bytes mesh = chunk(0x4000, {cstr("box"), chunk(0x4100, {chunk(0x4110, {le16(4), lef({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0})}),
+                                                            faces, chunk(0x4140, {le16(4), lef({0, 0, 1, 0, 1, 1, 0, 1})})})});
+    return chunk(0x4D4D, {chunk(0x3D3D, {cat({material, mesh})})});
+}
+
+class Check : public ProgramRun {
+protected:
+    void writeBytes(const std::string& name, const Bytes& b) {
+        std::ofstream(data / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    void copyDemo(const std::string& name) { fs::copy_file(fs::path(VALDRIN_DATA_DIR) / name, data / name); }
+    RunResult check() { return run({"--check", data.string()}, 20000, nullptr, ":9999"); }
+};
+
+TEST_F(Check, ReportsWhatTheEngineWouldFindWrong) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool brickImage;     // brick.png in the folder
+        int exitCode;
+        const char* out;     // expected in standard output ("" : nothing at all)
+        const char* err;     // expected in standard error
+    } cases[] = {
+        {"clean", "a = load(\"crate\");\nobject a texture load(\"planks\");\nb = load(\"box\");\n", true, 0, "", ""},
+        {"syntax error", "a = load(\"crate\");\nscene color(1, 0, 0;\n", true, 1, "Script error\nline 2: syntax error\n", ""},
+        {"missing mesh", "a = load(\"crate\");\nb = load(\"ghost\");\n", true, 1,
+         "line 2: load(\"ghost\"): no mesh, image or program file of that name\n", ""},
+        {"missing texture of a mesh", "b = load(\"box\");\n", false, 1, "box.3ds: texture \"BRICK\" not found\n", ""},
+        {"argument count", "function f(x) { x = 1; }\nf(1, 2);\n", true, 1, "",
+         "wrong number of arguments in call to 'f' (2 instead of 1)"},
+    };
+    copyDemo("crate.obj");
+    copyDemo("planks.png");
+    writeBytes("box.3ds", brickBox());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(data / "brick.png");
+        if (c.brickImage) fs::copy_file(fs::path(VALDRIN_DATA_DIR) / "planks.png", data / "brick.png");
+        script(c.script);
+        RunResult r = check();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        if (*c.out) {
+            EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+        if (*c.err) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(Check, UsageErrorsAndTheDemoScene) {
+    EXPECT_EQ(run({"--check", (data / "nowhere").string()}, 20000, nullptr, ":9999").exitCode, 2);
+    EXPECT_EQ(run({"--check", "--bogus"}, 20000, nullptr, ":9999").exitCode, 2);
+    RunResult demo = run({"--check", VALDRIN_DATA_DIR}, 20000, nullptr, ":9999");
+    EXPECT_EQ(demo.exitCode, 0) << demo.out << demo.err;
+    EXPECT_EQ(demo.out, "");
+}
+
+}  // namespace
