@@ -72,6 +72,7 @@ void resetEngine(Engine& e) {
     e.font.reset();
     e.cubeMapTexture = 0;
     for (auto& t : e.textures) t = TextureSlot{};
+    e.reported = ReportedNames{};
     e.frameTick = static_cast<int32_t>(platform::tickCount());
     if (freeImageUsers++ == 0) FreeImage_Initialise(FALSE);
     srand(static_cast<unsigned>(time(nullptr)));
@@ -102,7 +103,10 @@ bool startEngine(const StartOptions& options) {
         debugPrint("cannot create the window and its OpenGL context");
         return false;
     }
-    if (options.startScript) e->runner = adopt(startScript(*e));
+    if (options.startScript) {
+        e->runner = adopt(startScript(*e));
+        if (e->runner->threadFailed) return false;
+    }
     e->running = true;
     return true;
 }

@@ -68,7 +68,13 @@ bool createWindowAndContext(Engine& e, int left, int top, int width, int height,
     // Everything above was set directly.
     resyncGlState(e.gl);
 
-    if (ext.swapControl) platform::setSwapInterval(e.swapInterval ? 1 : 0);
+    if (ext.swapControl) {
+        int interval = e.swapInterval ? 1 : 0;
+        platform::setSwapInterval(interval);
+        debugPrint("swap control: %s, interval %d", ext.swapControlExtension, interval);
+    } else {
+        debugPrint("swap control: none offered, buffer swaps are not synchronised");
+    }
 
     applyFogAndClear(e);
     resizeViewport(e, 0, -1, -1);

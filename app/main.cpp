@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kStartFailed = 1;
+
 const char* kUsage =
     "usage: valdrin [--stats] [--monitor SECONDS] [DIR]\n"
     "       valdrin --check [DIR]\n"
@@ -81,9 +83,11 @@ int main(int argc, char** argv) {
     platform::installQuitSignals();
     enableFrameStats(withStats);
     enableMonitor(monitorSeconds);
-    startEngine(options);
-    if (gEngine) runMainLoop(*gEngine);
+    // A start that failed (no display, no OpenGL context, no script thread) ends the
+    // program with kStartFailed, so whoever started it does not take it for success.
+    bool started = startEngine(options);
+    if (started) runMainLoop(*gEngine);
     releaseEngine();
     if (withStats) printFrameStats();
-    return 0;
+    return started ? 0 : kStartFailed;
 }

@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int32_t kDrainWaitMs = 2;
+// Rounds one drain may take after a long frame.
+constexpr int kMaxDrainRounds = 5;
 
 // What the script thread holds: it is never joined, so it keeps these alive itself.
 struct ScriptThreadState {
@@ -34,8 +37,15 @@ int scriptThread(void* arg) {
     return 1;
 }
 
+// A frame must capture the picture a screenshot asks for before anything after it
+// in the script changes the scene.
+bool screenshotWaiting(const Engine& e) { return e.hasContext && e.pendingScreenshots > 0; }
+
 CommandResult executeForEngine(void* context, const CommandRecord& rec) {
-    return executeCommand(*static_cast<Engine*>(context), rec);
+    Engine& e = *static_cast<Engine*>(context);
+    CommandResult r = executeCommand(e, rec);
+    if (screenshotWaiting(e)) r.hold = true;
+    return r;
 }
 
 }  // namespace
@@ -58,8 +68,8 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     if (!platform::startThread(scriptThread, state, kScriptThreadStackBytes)) {
         delete state;
         debugPrint("cannot start the script thread");
-        platform::Message close{platform::MessageType::Close};
-        platform::postMessage(close);
+        // The program ends: start-up reports the failure (app/engine.cpp).
+        r->threadFailed = true;
         return r;
     }
     r->running = true;
@@ -70,6 +80,8 @@ bool scriptRunning(const ScriptRunner& r) { return r.running; }
 
 void drainCommands(ScriptRunner& r) {
     Engine& e = *r.engine;
+    // The queue waits until the frame holding the requested picture is drawn.
+    if (screenshotWaiting(e)) return;
     // A drain due within a couple of milliseconds would otherwise wait a whole frame
     // while commands sit in the queue: wait for it instead (only then).
     int32_t early = static_cast<int32_t>(uint32_t(r.nextDue) - uint32_t(e.frameTick));
@@ -78,12 +90,30 @@ void drainCommands(ScriptRunner& r) {
         e.frameTick = static_cast<int32_t>(platform::tickCount());
     }
     if (tickBefore(e.frameTick, r.nextDue)) return;
-    // Drains keep a 10 ms cadence: the next one is due one interval after this one
-    // was due, so frames that do not end on the 10 ms marks do not stretch it (at most
-    // 100 drains a second either way). After a long frame the cadence restarts.
-    r.nextDue = tickAdd(r.nextDue, r.interval);
-    if (!tickBefore(e.frameTick, r.nextDue)) r.nextDue = tickAdd(e.frameTick, r.interval);
-    if (!drainQueue(*r.queue, executeForEngine, &e)) r.running = false;
+    // A frame longer than the interval let the marks of further drains pass. Each mark
+    // passed is one round of at most a ring's worth of records, taken now, so a slow
+    // frame does not slow the script down: at most 100 records per 10 ms either way.
+    const int32_t interval = std::max(r.interval, 1);
+    int32_t late = static_cast<int32_t>(uint32_t(e.frameTick) - uint32_t(r.nextDue));
+    int rounds = std::min(1 + late / interval, kMaxDrainRounds);
+    // Drains keep a 10 ms cadence: the next one is due at the first mark after those
+    // taken now, so frames that do not end on the marks do not stretch it. After a
+    // frame longer than the rounds cover, the cadence restarts.
+    r.nextDue = tickAdd(r.nextDue, rounds * interval);
+    if (!tickBefore(e.frameTick, r.nextDue)) r.nextDue = tickAdd(e.frameTick, interval);
+    // A full ring means the script is waiting for room: freeing the first slot wakes
+    // it, and it refills the ring while a round runs. Only then are further rounds
+    // worth waiting for.
+    const bool scriptWaits = r.queue->full();
+    for (int round = 1;; ++round) {
+        DrainResult d = drainQueue(*r.queue, executeForEngine, &e, kQueueSlots);
+        if (d.failed) {
+            r.running = false;
+            return;
+        }
+        if (d.held || !scriptWaits || round == rounds) return;
+        if (!waitForFullRing(*r.queue, r.refillWaitUs)) return;
+    }
 }
 
 void releaseScript(Engine& e) {

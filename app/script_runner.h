@@ -15,6 +15,10 @@ struct ScriptRunner {
     bool running = false;          // commands are drained while set (render thread)
     int32_t nextDue = 0;           // frame tick from which the next drain may run
     int32_t interval = 10;
+    // How long a drain round waits, after the last record that arrived, for a script
+    // that was waiting for room to fill the ring again.
+    int refillWaitUs = 2000;
+    bool threadFailed = false;     // the script parsed but its thread could not start
     // Shared with the script thread, which is never joined: whichever of the two
     // lives longer frees it.
     std::shared_ptr<CommandQueue> queue;
@@ -24,6 +28,10 @@ struct ScriptRunner {
 // parsed without errors. Always returns a runner (not running without a script).
 std::unique_ptr<ScriptRunner> startScript(Engine& e);
 bool scriptRunning(const ScriptRunner& r);
+// Executes what the script sent, at most once per interval and at most 100 records
+// per interval: after a frame longer than the interval, one round for each interval
+// mark passed (up to 5), while the script keeps the ring full. Stops after a record
+// that asks to hold the rest, and while a requested screenshot is not yet taken.
 void drainCommands(ScriptRunner& r);
 // Releases the engine's runner (shutdown): drains stop; the thread ends with the process.
 void releaseScript(Engine& e);

@@ -73,8 +73,7 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
     GLenum format = GL_RGB;
     int width = 0, height = 0, components = 0;
     for (const CubeFace& face : kCubeFaces) {
-        std::string path = e.dataFolder + name + face.suffix;
-        std::unique_ptr<uint8_t[]> pixels = loadImage(path, e.maxTextureSize, width, height, components);
+        std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, std::string(name) + face.suffix, width, height, components);
         if (!pixels) {
             glDeleteTextures(1, &tex);
             restoreFilter();

@@ -5,6 +5,8 @@
 // a count larger than the bytes left, an index past its mesh's vertices or a file
 // that ends early rejects the file, so the loader can fall back to the 3DS or OBJ
 // file with the object as it was.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "assets/mesh_local.h"
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -26,10 +29,36 @@ constexpr uint8_t kVersion = 2;
 constexpr size_t kMinMeshBytes = 4 + 1 + 4 + 4 + 4;    // index, empty name, V, T, G
 constexpr size_t kMinGroupBytes = 1 + 4 + 4 + 48;      // empty name, F, flag, colours
 
+// What a block of memory costs beyond its bytes (the allocator's header).
+constexpr size_t kBlockOverhead = 16;
+
 struct In {
     const uint8_t* p;
     size_t left;
     bool bigEndian = false;
+    // Memory the parse may still take (kGfxMemoryFactor × the file + a little): an
+    // empty mesh record is 17 bytes in the file but hundreds in memory, so counts
+    // that fit the file can still ask for far more than it holds.
+    size_t budget = 0;
+    const char* error = "the file ends early";
+
+    // Accounts n elements of one block before it is allocated.
+    template <class T>
+    bool charge(size_t n) {
+        if (n > budget / sizeof(T)) return over();
+        size_t bytes = n * sizeof(T);
+        if (budget - bytes < kBlockOverhead) return over();
+        budget -= bytes + kBlockOverhead;
+        return true;
+    }
+    bool over() {
+        error = "its meshes would take more memory than the file's size allows";
+        return false;
+    }
+    bool fail(const char* why) {
+        error = why;
+        return false;
+    }
 
     bool bytes(void* out, size_t n) {
         if (n > left) return false;
@@ -82,7 +111,9 @@ struct In {
     }
     // A non-negative count whose records (at least minBytes each) fit in what is left.
     bool count(int32_t& n, size_t minBytes) {
-        return i32(n) && n >= 0 && static_cast<size_t>(n) <= left / minBytes;
+        if (!i32(n)) return false;
+        if (n < 0 || static_cast<size_t>(n) > left / minBytes) return fail("a count is negative or exceeds the file");
+        return true;
     }
 };
 
@@ -91,19 +122,25 @@ bool parseGroup(In& in, bool normals, int mesh, int group, const cMesh& m, cMate
     std::string base;
     int32_t faces;
     if (!in.text(base) || !in.count(faces, normals ? 18 : 6)) return false;
-    if (!base.empty()) out.bases.push_back({mesh, group, base});
+    if (!base.empty()) {
+        if (!in.charge<TextureRequest>(1) || !in.charge<char>(base.size())) return false;
+        out.bases.push_back({mesh, group, base});
+    }
     const size_t n = 3 * static_cast<size_t>(faces);
     g.faceCount = faces;
+    if (!in.charge<uint16_t>(n)) return false;
     g.indices = std::make_unique_for_overwrite<uint16_t[]>(n);
     if (!in.u16s(g.indices.get(), n)) return false;
     for (size_t k = 0; k < n; ++k)
-        if (g.indices[k] >= m.vertexCount) return false;
+        if (g.indices[k] >= m.vertexCount) return in.fail("a triangle names a vertex its mesh does not have");
+    if (!in.charge<float>(n)) return false;
     g.faceNormals = std::make_unique<float[]>(n);
     if (normals && !in.words(g.faceNormals.get(), n)) return false;
     int32_t flag;
     if (!in.i32(flag)) return false;
     if (flag != 0) {
         if (n > in.left / 16) return false;
+        if (!in.charge<int32_t>(4 * n) || !in.charge<std::pair<int, int>>(1)) return false;
         g.lightmapCoords = std::make_unique_for_overwrite<int32_t[]>(4 * n);
         if (!in.words(g.lightmapCoords.get(), 4 * n)) return false;
         out.lightmapped.emplace_back(mesh, group);
@@ -121,19 +158,44 @@ bool parseMesh(In& in, bool normals, int index, cMesh& m, GfxContent& out) {
     if (!in.count(vertices, normals ? 24 : 12)) return false;
     const size_t n = 3 * static_cast<size_t>(vertices);
     m.vertexCount = vertices;
+    if (!in.charge<float>(n) || !in.charge<float>(n)) return false;
     m.vertices = std::make_unique_for_overwrite<float[]>(n);
     if (!in.words(m.vertices.get(), n)) return false;
     m.normals = std::make_unique<float[]>(n);
     if (normals && !in.words(m.normals.get(), n)) return false;
     if (!in.count(coords, 8)) return false;
+    // The read buffer and the mesh's pairs (at least one per vertex).
+    const size_t pairs = static_cast<size_t>(std::max(coords, vertices));
+    if (!in.charge<float>(2 * static_cast<size_t>(coords)) || !in.charge<float>(2 * pairs)) return false;
     std::vector<float> uv(2 * static_cast<size_t>(coords));
     if (!in.words(uv.data(), uv.size())) return false;
     setTexCoords(m, uv.data(), coords);
     if (!in.count(groups, kMinGroupBytes)) return false;
     m.materialCount = groups;
+    if (!in.charge<cMaterial>(static_cast<size_t>(groups))) return false;
     if (groups > 0) m.materials = std::make_unique<cMaterial[]>(static_cast<size_t>(groups));
     for (int k = 0; k < groups; ++k)
         if (!parseGroup(in, normals, index, k, m, m.materials[k], out)) return false;
+    return true;
+}
+
+bool parseGfxIn(In& in, GfxContent& out) {
+    uint8_t bannerLength, version, reserved;
+    uint8_t banner[255];
+    if (!in.u8(bannerLength) || bannerLength == 0 || !in.bytes(banner, bannerLength))
+        return in.fail("the header is cut short");
+    // Only the banner's first byte matters: 'I' is little-endian, anything else big.
+    in.bigEndian = banner[0] != 'I';
+    if (!in.u8(version) || !in.u8(reserved)) return in.fail("the header is cut short");
+    if (reserved != 0) return in.fail("the reserved header byte is not 0");
+    int32_t meshes;
+    if (!in.count(meshes, kMinMeshBytes)) return false;
+    out.version = version;
+    // Every mesh record is paid for before any is made.
+    if (!in.charge<cMesh>(static_cast<size_t>(meshes))) return false;
+    out.meshes.resize(static_cast<size_t>(meshes));
+    for (int i = 0; i < meshes; ++i)
+        if (!parseMesh(in, version >= 2, i, out.meshes[i], out)) return false;
     return true;
 }
 
@@ -141,19 +203,11 @@ bool parseMesh(In& in, bool normals, int index, cMesh& m, GfxContent& out) {
 
 bool parseGfx(const uint8_t* data, size_t size, GfxContent& out) {
     In in{data, size};
-    uint8_t bannerLength, version, reserved;
-    uint8_t banner[255];
-    if (!in.u8(bannerLength) || bannerLength == 0 || !in.bytes(banner, bannerLength)) return false;
-    // Only the banner's first byte matters: 'I' is little-endian, anything else big.
-    in.bigEndian = banner[0] != 'I';
-    if (!in.u8(version) || !in.u8(reserved) || reserved != 0) return false;
-    int32_t meshes;
-    if (!in.count(meshes, kMinMeshBytes)) return false;
-    out.version = version;
-    out.meshes.resize(static_cast<size_t>(meshes));
-    for (int i = 0; i < meshes; ++i)
-        if (!parseMesh(in, version >= 2, i, out.meshes[i], out)) return false;
-    return true;
+    in.budget = size <= (SIZE_MAX - kGfxMemorySlack) / kGfxMemoryFactor ? kGfxMemoryFactor * size + kGfxMemorySlack
+                                                                        : SIZE_MAX;
+    bool ok = parseGfxIn(in, out);
+    out.error = ok ? nullptr : in.error;
+    return ok;
 }
 
 namespace {
@@ -231,8 +285,10 @@ bool writeGfxFile(const Engine& e, const MeshSet& obj, std::string& path) {
     if (path.size() < 3) return false;
     path.replace(path.size() - 3, 3, "gfx");
     std::vector<uint8_t> bytes = encodeGfx(obj, e.textures.data());
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    // The file may be the author's only copy (a version-1 file being upgraded): the
+    // new one is written beside it and takes its place only once it is whole.
+    std::string why;
+    if (platform::replaceFile(path, bytes.data(), bytes.size(), why)) return true;
+    debugPrint("%s not written: %s", path.c_str(), why.c_str());
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "assets/image_check.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
 
@@ -108,20 +109,35 @@ FILE* openImageFile(const std::string& path, std::string& opened) {
     return nullptr;
 }
 
-// A picture is decoded whole before it is scaled down: a header claiming more
-// pixels than this (a few bytes can claim gigabytes) is refused unread.
-constexpr uint64_t kMaxSourcePixels = uint64_t(1) << 26;
+FREE_IMAGE_FORMAT decoderFor(ImageFormat f) {
+    switch (f) {
+        case ImageFormat::Png: return FIF_PNG;
+        case ImageFormat::Jpeg: return FIF_JPEG;
+        case ImageFormat::Bmp: return FIF_BMP;
+        case ImageFormat::Gif: return FIF_GIF;
+        case ImageFormat::Tga: return FIF_TARGA;
+        case ImageFormat::Dds: return FIF_DDS;
+        case ImageFormat::Sgi: return FIF_SGI;
+        case ImageFormat::Pfm: return FIF_PFM;
+        case ImageFormat::Hdr: return FIF_HDR;
+        case ImageFormat::None: break;
+    }
+    return FIF_UNKNOWN;
+}
 
-bool plausibleSize(FREE_IMAGE_FORMAT fif, FreeImageIO& io, FILE* f) {
-    if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
-    Bitmap header(FreeImage_LoadFromHandle(fif, &io, f, FIF_LOAD_NOPIXELS));
-    fseek(f, 0, SEEK_SET);
-    if (!header.dib) return false;
-    uint64_t w = FreeImage_GetWidth(header.dib), h = FreeImage_GetHeight(header.dib);
-    return w > 0 && h > 0 && w * h <= kMaxSourcePixels;
+std::string fileName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
+
+bool imageFileExists(const std::string& path) {
+    std::string opened;
+    FILE* f = openImageFile(path, opened);
+    if (f) fclose(f);
+    return f != nullptr;
+}
 
 void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight) {
     int w = width, h = height;
@@ -134,34 +150,37 @@ void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHei
 }
 
 std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
-                                     int& components) {
+                                     int& components, std::string* why) {
     width = height = components = 0;
     std::string opened;
     FILE* f = openImageFile(path, opened);
     if (!f) return nullptr;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = fileName(opened) + ": " + reason;
+        return nullptr;
+    };
 
-    FreeImageIO io = stdioReader();
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, f, 0);
-    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(opened.c_str());
+    // The header decides, before a byte is decoded, whether the picture is accepted
+    // and which decoder reads it.
+    ImageCheck check = checkImage(fileBytes(f));
+    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
         fclose(f);
-        return nullptr;
+        return fail(check.why.empty() ? "no decoder for this format" : check.why);
     }
     fseek(f, 0, SEEK_SET);
-    if (!plausibleSize(fif, io, f)) {
-        fclose(f);
-        return nullptr;
-    }
+    FreeImageIO io = stdioReader();
     Bitmap image(FreeImage_LoadFromHandle(fif, &io, f, 0));
     fclose(f);
-    if (!image.dib || !FreeImage_HasPixels(image.dib)) return nullptr;
+    if (!image.dib || !FreeImage_HasPixels(image.dib))
+        return fail(std::string(imageFormatName(check.format)) + " data cannot be decoded");
 
     if (FIBITMAP* converted = toUploadableBits(image.dib)) {
         image.replace(converted);
     } else if (FreeImage_GetImageType(image.dib) != FIT_BITMAP ||
                (FreeImage_GetBPP(image.dib) != 8 && FreeImage_GetBPP(image.dib) != 24 &&
                 FreeImage_GetBPP(image.dib) != 32)) {
-        return nullptr;
+        return fail("pixel layout cannot be converted to 8, 24 or 32 bits");
     }
 
     int w = static_cast<int>(FreeImage_GetWidth(image.dib));
@@ -176,7 +195,7 @@ std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& 
     unsigned bpp = FreeImage_GetBPP(image.dib);
     if (bpp != 8 && bpp != 24 && bpp != 32) {
         FIBITMAP* converted = toUploadableBits(image.dib);
-        if (!converted) return nullptr;
+        if (!converted) return fail("pixel layout cannot be converted to 8, 24 or 32 bits");
         image.replace(converted);
         bpp = FreeImage_GetBPP(image.dib);
     }
@@ -184,13 +203,13 @@ std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& 
     h = static_cast<int>(FreeImage_GetHeight(image.dib));
     // Only a failed rescale leaves a size outside the texture range; the table
     // records sizes in 16 bits.
-    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return fail("cannot be scaled to a texture size");
     int c = static_cast<int>(bpp / 8);
 
     // FreeImage pads rows to 4 bytes; the buffer is tightly packed, bottom row first.
     size_t row = size_t(w) * c;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[row * h]);
-    if (!pixels) return nullptr;
+    if (!pixels) return fail("out of memory");
     for (int y = 0; y < h; ++y) {
         uint8_t* dst = pixels.get() + row * y;
         memcpy(dst, FreeImage_GetScanLine(image.dib, y), row);

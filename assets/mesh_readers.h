@@ -47,8 +47,14 @@ struct GfxContent {
     std::vector<TextureRequest> bases;
     std::vector<std::pair<int, int>> lightmapped;   // mesh, group
     int version = 0;
+    const char* error = nullptr;   // why the file was rejected
 };
-// False for a truncated or inconsistent file or a reserved byte other than 0.
+// Memory a parse may take: this many times the file's bytes, plus the slack.
+constexpr size_t kGfxMemoryFactor = 8;
+constexpr size_t kGfxMemorySlack = 64 * 1024;
+// False for a truncated or inconsistent file, a reserved byte other than 0, or a
+// file whose meshes would take more than kGfxMemoryFactor × its size (+ slack) in
+// memory (a count is paid for before anything is allocated for it).
 bool parseGfx(const uint8_t* data, size_t size, GfxContent& out);
 // The version-2 bytes of the meshes; base texture names are looked up in
 // textures (none when it is null).

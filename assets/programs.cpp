@@ -115,16 +115,37 @@ int createVertexProgram(const char* text) {
     return static_cast<int>(name);
 }
 
-// Whole file through the data folder's case-insensitive lookup; false when missing.
-bool readWhole(const std::string& path, std::string& text) {
+}  // namespace
+
+bool readProgramFile(const std::string& path, std::string& text, std::string& why) {
+    text.clear();
+    why.clear();
     FILE* f = platform::openDataFile(path, "rb");
     if (!f) return false;
-    text.clear();
+    // Read one byte past the cap: a larger file is refused without reading it whole
+    // (the size a device or a growing file claims is not trusted).
     char buf[16384];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while (text.size() <= kMaxProgramBytes && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool readError = ferror(f) != 0;
     fclose(f);
-    return true;
+    if (readError) why = "cannot be read";
+    else if (text.size() > kMaxProgramBytes) why = "larger than " + std::to_string(kMaxProgramBytes) + " bytes";
+    if (why.empty()) return true;
+    text.clear();
+    return false;
+}
+
+namespace {
+
+// The file of a program asset: true with its text when it exists and is usable; a
+// file that exists but is refused is reported once.
+bool readProgramAsset(Engine& e, const std::string& path, std::string& text) {
+    std::string why;
+    if (readProgramFile(path, text, why)) return true;
+    if (!why.empty() && firstReport(e.reported, "program " + path))
+        debugPrint("program %s not loaded: %s", path.c_str(), why.c_str());
+    return false;
 }
 
 std::string assetPath(const Engine& e, const char* name, const char* extension) {
@@ -168,7 +189,8 @@ void createBuiltinPrograms(Engine& e) {
 
 int loadArbProgram(Engine& e, const char* name) {
     std::string text;
-    if (!readWhole(assetPath(e, name, "vp"), text) && !readWhole(assetPath(e, name, "fp"), text)) return -1;
+    if (!readProgramAsset(e, assetPath(e, name, "vp"), text) && !readProgramAsset(e, assetPath(e, name, "fp"), text))
+        return -1;
     GLenum target;
     if (text.find("!!ARBvp") != std::string::npos)
         target = GL_VERTEX_PROGRAM_ARB;
@@ -195,8 +217,8 @@ int loadGlslProgram(Engine& e, const char* name) {
         return -1;
     std::string fragText, vertText;
     GLuint frag = 0, vert = 0;
-    if (readWhole(assetPath(e, name, "frag"), fragText)) frag = ext.glCreateShader(GL_FRAGMENT_SHADER);
-    if (readWhole(assetPath(e, name, "vert"), vertText)) {
+    if (readProgramAsset(e, assetPath(e, name, "frag"), fragText)) frag = ext.glCreateShader(GL_FRAGMENT_SHADER);
+    if (readProgramAsset(e, assetPath(e, name, "vert"), vertText)) {
         vert = ext.glCreateShader(GL_VERTEX_SHADER);
         const GLchar* src = vertText.data();
         GLint len = GLint(vertText.size());
@@ -211,11 +233,20 @@ int loadGlslProgram(Engine& e, const char* name) {
         ext.glCompileShader(frag);
         reportShader(frag, name, "frag");
     }
+    // Neither file could be used (refused as too large): there is nothing to link.
+    if (!frag && !vert) return -1;
     GLuint program = ext.glCreateProgram();
     if (vert) ext.glAttachShader(program, vert);
     if (frag) ext.glAttachShader(program, frag);
     ext.glLinkProgram(program);
     reportProgram(program, name);
+    // The linked program keeps what it needs: the shader objects would only leak,
+    // two for every load.
+    for (GLuint shader : {vert, frag}) {
+        if (!shader) continue;
+        if (ext.glDetachShader) ext.glDetachShader(program, shader);
+        if (ext.glDeleteShader) ext.glDeleteShader(shader);
+    }
     ext.glUseProgram(program);
     return static_cast<int>(program);
 }

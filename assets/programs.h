@@ -3,7 +3,17 @@
 // Programs are named by their GL names; -1 means none.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 struct Engine;
+
+// Program files larger than this are refused (shaders are text of a few kilobytes).
+constexpr size_t kMaxProgramBytes = size_t(1) << 20;
+// The whole text of a program file through the data folder's case-insensitive
+// lookup. False when it is missing (why empty), unreadable or larger than
+// kMaxProgramBytes (why says which).
+bool readProgramFile(const std::string& path, std::string& text, std::string& why);
 
 void createBuiltinPrograms(Engine& e);
 // "<name>.vp", else "<name>.fp"; the target follows the text's header.

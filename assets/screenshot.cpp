@@ -4,7 +4,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/engine.h"
@@ -20,13 +22,29 @@ void writePendingScreenshots(Engine& e) {
     for (; e.pendingScreenshots > 0; --e.pendingScreenshots) writeScreenshot(e);
 }
 
+int freeScreenshotNumber(const std::string& folder, int limit, std::string& path, std::string& why) {
+    // Names are built whole: a name cut to a fixed buffer would always "exist".
+    for (int n = 1; n <= limit; ++n) {
+        path = folder + "screen" + std::to_string(n) + ".png";
+        if (FILE* f = fopen(path.c_str(), "r")) {
+            fclose(f);
+            continue;
+        }
+        if (errno == ENOENT) return n;
+        // Present but not readable by us: taken all the same.
+        if (errno == EACCES || errno == EISDIR) continue;
+        why = path + ": " + strerror(errno);
+        return -1;
+    }
+    why = "every number from 1 to " + std::to_string(limit) + " is taken in " + folder;
+    return -1;
+}
+
 std::string writeScreenshot(Engine& e) {
-    char path[1024];
-    for (int n = 1;; ++n) {
-        snprintf(path, sizeof path, "%sscreen%d.%s", e.dataFolder.c_str(), n, "png");
-        FILE* f = fopen(path, "r");
-        if (!f) break;
-        fclose(f);
+    std::string path, why;
+    if (freeScreenshotNumber(e.dataFolder, kMaxScreenshotNumber, path, why) < 0) {
+        debugPrint("screenshot not saved: %s", why.c_str());
+        return "";
     }
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
@@ -41,7 +59,11 @@ std::string writeScreenshot(Engine& e) {
     FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.get(), w, h, pitch, 24, 0xFF0000, 0x00FF00,
                                                    0x0000FF, FALSE);
     if (!image) return "";
-    bool ok = FreeImage_Save(FIF_PNG, image, path, PNG_Z_BEST_COMPRESSION);
+    bool ok = FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_Z_BEST_COMPRESSION);
     FreeImage_Unload(image);
-    return ok ? std::string(path) : std::string();
+    if (!ok) {
+        debugPrint("screenshot not saved: cannot write %s", path.c_str());
+        return "";
+    }
+    return path;
 }

@@ -6,10 +6,20 @@
 struct Engine;
 
 // The "save" command and the screenshot key: the picture is taken from the frame
-// being completed, just before it is presented. Returns 1.
+// being completed, just before it is presented. While a request waits for that
+// frame the script's commands are held (app/script_runner.cpp), so the picture
+// shows the scene as it stood when "save" ran. Returns 1.
 int saveScreenshot(Engine& e);
 // Writes one file per pending request from the back buffer (end of frame).
 void writePendingScreenshots(Engine& e);
 // Reads the current viewport of the back buffer into the first free
-// "<data folder>screen<n>.png"; returns the path written, or "" on failure.
+// "<data folder>screen<n>.png"; returns the path written, or "" on failure (with a
+// diagnostic line saying why).
 std::string writeScreenshot(Engine& e);
+
+// Screenshot numbers are searched from 1 up to this one.
+constexpr int kMaxScreenshotNumber = 99999;
+// The first n from 1 to limit for which "<folder>screen<n>.png" does not exist;
+// -1 when every number is taken or the folder cannot hold such a name (why then
+// says what went wrong).
+int freeScreenshotNumber(const std::string& folder, int limit, std::string& path, std::string& why);

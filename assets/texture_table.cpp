@@ -203,6 +203,15 @@ void uploadTexture(Engine& e, const uint8_t* pixels, int components, int format,
     width = height = limit;
 }
 
+std::unique_ptr<uint8_t[]> loadImageReported(Engine& e, const std::string& name, int& width, int& height,
+                                             int& components) {
+    std::string why;
+    std::unique_ptr<uint8_t[]> pixels = loadImage(e.dataFolder + name, e.maxTextureSize, width, height, components, &why);
+    if (!pixels && !why.empty() && firstReport(e.reported, "image " + name))
+        debugPrint("image %s not loaded: %s", name.c_str(), why.c_str());
+    return pixels;
+}
+
 int16_t loadTexture(Engine& e, const char* name, int wrap) {
     if (!fitsLookupName(name)) return 0;
     int found = findTexture(e, name);
@@ -217,7 +226,7 @@ bool loadTextureInto(Engine& e, int s, const char* name, int wrap) {
     if (s < 0 || s >= kTextureSlots || e.textures[s].inUse || !fitsLookupName(name) || !makeCurrent(e))
         return false;
     int w, h, c;
-    std::unique_ptr<uint8_t[]> pixels = loadImage(e.dataFolder + name, e.maxTextureSize, w, h, c);
+    std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
     if (!pixels) return false;
     GLuint tex = 0;
     glGenTextures(1, &tex);
@@ -292,7 +301,7 @@ int16_t loadEmbossPair(Engine& e, const char* name) {
     int s = lowestFreePair(e);
     if (s < 0) return 0;
     int w, h, c;
-    std::unique_ptr<uint8_t[]> pixels = loadImage(e.dataFolder + name, e.maxTextureSize, w, h, c);
+    std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
     if (!pixels) return 0;
     GLenum format = pixelFormatFor(c);
 

@@ -26,10 +26,18 @@ enum AssetKind : int {
 // found case-insensitively) into a buffer of width × height × components bytes,
 // rows bottom-up, RGB(A) order, sides powers of two from 64 to 4096 (and at most
 // maxSize when it is positive). Components are 1 (raw palette indices or grey), 3
-// or 4; other pixel layouts are converted to 24/32-bit first. Pictures of more than
-// 2^26 pixels are refused before decoding. Null on failure.
+// or 4; other pixel layouts are converted to 24/32-bit first. Only the formats of
+// assets/image_check.h are read, and pictures of more than 2^26 pixels are refused
+// before decoding. Null on failure; why (when given) then names the file and the
+// reason, and stays empty when no file was found.
 std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
-                                     int& components);
+                                     int& components, std::string* why = nullptr);
+// loadImage of "<data folder><name>" at the engine's maximum texture size; a file
+// that is there but refused or undecodable is reported once per name.
+std::unique_ptr<uint8_t[]> loadImageReported(Engine& e, const std::string& name, int& width, int& height,
+                                             int& components);
+// True when path, path.jpg or path.png is there to be read.
+bool imageFileExists(const std::string& path);
 // The power-of-two rule: the size an image of width × height is loaded at.
 void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight);
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (!startEngine(options)) return 1;
     Engine& e = *gEngine;
     // A runner without a script: this program plays the script thread.
-    e.runner = std::make_unique<ScriptRunner>();
+    e.runner = adopt(std::make_unique<ScriptRunner>());
     e.runner->engine = &e;
     e.runner->queue = std::make_shared<CommandQueue>();
     e.runner->running = true;

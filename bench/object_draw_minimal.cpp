@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             glfwSwapBuffers(w);
         };
         const bench::FrameTimes t = bench::measureFrames(frame, seconds);
-        printf("minimal %-24s %8.2f ms/frame  %7.2f ms cpu  (%ld triangles)\n", s.name, t.wall, t.cpu,
+        printf("minimal %-24s %8.2f ms/frame  %7.2f ms cpu  %7.2f ms all-cpu  (%ld triangles)\n", s.name, t.wall, t.cpu, t.all,
                s.triangles());
     }
     glfwDestroyWindow(w);

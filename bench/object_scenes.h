@@ -13,6 +13,14 @@
 #include <string>
 #include <vector>
 
+// Under callgrind the measured frames are dumped on their own (a no-op otherwise).
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 namespace bench {
 
 struct Mesh {
@@ -59,6 +67,18 @@ inline Mesh cube(float h) {
     return m;
 }
 
+// Two triangles per cell of a (rows + 1) × (columns + 1) vertex grid, in the
+// winding the sphere and the torus need to face outwards.
+inline void gridTriangles(Mesh& m, int rows, int columns) {
+    const int row = columns + 1;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
+                           d = uint16_t(c + 1);
+            m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
+        }
+}
+
 // A sphere of rings × segments quads (two triangles each), centred at c,
 // counter-clockwise seen from outside.
 inline Mesh sphere(float r, int rings, int segments, float cx = 0, float cy = 0, float cz = 0) {
@@ -74,17 +94,31 @@ inline Mesh sphere(float r, int rings, int segments, float cx = 0, float cy = 0,
             m.uv.insert(m.uv.end(), {float(j) / segments * 4, float(i) / rings * 2});
         }
     }
-    const int row = segments + 1;
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            const uint16_t a = uint16_t(i * row + j), b = uint16_t(a + 1), c = uint16_t(a + row),
-                           d = uint16_t(c + 1);
-            m.idx.insert(m.idx.end(), {a, c, d, a, d, b});
-        }
+    gridTriangles(m, rings, segments);
     return m;
 }
 
-// (a) 999 textured cubes; (b) 100 spheres of 1,000 triangles; (c) one object of
+// A torus of ring radius R and tube radius r: tube × ring quads (two triangles
+// each), in the x-z plane, counter-clockwise seen from outside.
+inline Mesh torus(float R, float r, int tube, int ring) {
+    Mesh m;
+    for (int i = 0; i <= tube; ++i) {
+        const double ph = 2 * M_PI * i / tube;
+        for (int j = 0; j <= ring; ++j) {
+            const double th = 2 * M_PI * j / ring;
+            const float nx = float(std::cos(ph) * std::cos(th)), ny = float(-std::sin(ph)),
+                        nz = float(-std::cos(ph) * std::sin(th));
+            const float d = float(R + r * std::cos(ph));
+            m.v.insert(m.v.end(), {d * float(std::cos(th)), r * ny, -d * float(std::sin(th))});
+            m.n.insert(m.n.end(), {nx, ny, nz});
+            m.uv.insert(m.uv.end(), {float(j) / ring * 4, float(i) / tube * 2});
+        }
+    }
+    gridTriangles(m, tube, ring);
+    return m;
+}
+
+// (a) 999 textured cubes; (b) 100 tori of 1,000 triangles; (c) one object of
 // eight meshes, 100,000 triangles.
 inline std::vector<Scene> makeScenes() {
     std::vector<Scene> scenes(3);
@@ -96,11 +130,11 @@ inline std::vector<Scene> makeScenes() {
             {{&a.meshes[0]}, {-108.0f + 6 * (i % 37), -78.0f + 6 * (i / 37), -150}, {20, 30}});
 
     Scene& b = scenes[1];
-    b.name = "100 x 1,000 triangles";
-    b.meshes.push_back(sphere(5, 20, 25));
+    b.name = "100 tori x 1,000 tri";
+    b.meshes.push_back(torus(3.5f, 1.5f, 20, 25));
     for (int i = 0; i < 100; ++i)
         b.objects.push_back(
-            {{&b.meshes[0]}, {-54.0f + 12 * (i % 10), -54.0f + 12 * (i / 10), -160}, {10, 20}});
+            {{&b.meshes[0]}, {-54.0f + 12 * (i % 10), -54.0f + 12 * (i / 10), -160}, {50, 20}});
 
     Scene& c = scenes[2];
     c.name = "1 x 100,000 triangles";
@@ -132,38 +166,49 @@ struct FrameTimes {
     double wall;  // median ms between frame ends
     double cpu;   // median ms of this thread's CPU time per frame (the driver's
                   // vertex work included, the rasteriser's threads not)
+    double all;   // median ms of the process's CPU time per frame, every thread:
+                  // what the frame costs whatever else the machine is running
 };
 
-inline double threadCpuMs() {
+inline double cpuMs(clockid_t clock) {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+inline double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+
 // Frame times of `frame` called repeatedly: warm-up first, then as many frames as
-// fit in `seconds` (at least 10).
+// fit in `seconds` (at least 10). A negative `seconds` asks for exactly that many
+// frames after two of warm-up: a fixed amount of work for a profiler.
 template <class Frame>
 FrameTimes measureFrames(Frame frame, double seconds = 3.0) {
     using clock = std::chrono::steady_clock;
-    for (int i = 0; i < 10; ++i) frame();
-    std::vector<double> wall, cpu;
+    const size_t fixed = seconds < 0 ? size_t(-seconds) : 0;
+    for (int i = 0; i < (fixed ? 2 : 10); ++i) frame();
+    CALLGRIND_ZERO_STATS;
+    std::vector<double> wall, cpu, all;
     const auto start = clock::now();
     auto last = start;
-    double lastCpu = threadCpuMs();
-    while (std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 10) {
+    double lastCpu = threadCpuMs(), lastAll = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    while (fixed ? wall.size() < fixed
+                 : std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 10) {
         frame();
         const auto now = clock::now();
-        const double c = threadCpuMs();
+        const double c = threadCpuMs(), a = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         wall.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         cpu.push_back(c - lastCpu);
+        all.push_back(a - lastAll);
         last = now;
         lastCpu = c;
+        lastAll = a;
     }
+    CALLGRIND_DUMP_STATS_AT("measured frames");
     auto median = [](std::vector<double>& v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    return {median(wall), median(cpu)};
+    return {median(wall), median(cpu), median(all)};
 }
 
 }  // namespace bench

@@ -21,3 +21,7 @@ void debugPrint(const char* fmt, ...) {
     line[len + 1] = 0;
     platform::debugOutput(line);
 }
+
+bool firstReport(ReportedNames& reported, const std::string& name) {
+    return reported.names.insert(name).second;
+}

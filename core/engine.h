@@ -181,6 +181,9 @@ struct Engine : InputState, Capabilities, SceneSettings, FrameState {
 
     // ---- the texture table ----
     std::array<TextureSlot, kTextureSlots> textures{};
+
+    // Assets already reported as refused or failing (one line per name and run).
+    ReportedNames reported;
 };
 
 // Frame ticks are milliseconds that wrap at 32 bits; compare and add them only

@@ -26,9 +26,17 @@ void fetch(F& fn, const char* name) {
 
 }  // namespace
 
+const char* swapControlExtension(const char* platformExt) {
+    // The order the platform's swap-interval call tries them in.
+    for (const char* name : {"GLX_EXT_swap_control", "GLX_MESA_swap_control", "GLX_SGI_swap_control"})
+        if (has(platformExt, name)) return name;
+    return nullptr;
+}
+
 void applyCapabilities(Engine& e, const char* E, const char* platformExt, int maxTextureSize) {
     if (e.arbPrograms) e.arbPrograms = has(E, "GL_ARB_fragment_program") && has(E, "GL_ARB_vertex_program");
-    ext.swapControl = has(platformExt, "GLX_EXT_swap_control");
+    ext.swapControlExtension = swapControlExtension(platformExt);
+    ext.swapControl = ext.swapControlExtension != nullptr;
     if (e.multisample) e.multisample = has(E, "GL_ARB_multisample");
     bool aniso = has(E, "GL_EXT_texture_filter_anisotropic");
     if (e.anisotropic) e.anisotropic = aniso;
@@ -70,6 +78,7 @@ int loadExtensions(Engine& e) {
         fetch(ext.glCreateProgram, "glCreateProgram");
         fetch(ext.glCreateShader, "glCreateShader");
         fetch(ext.glDeleteShader, "glDeleteShader");
+        fetch(ext.glDetachShader, "glDetachShader");
         fetch(ext.glLinkProgram, "glLinkProgram");
         fetch(ext.glShaderSource, "glShaderSource");
         fetch(ext.glUseProgram, "glUseProgram");
@@ -125,7 +134,7 @@ int loadExtensions(Engine& e) {
     // One line per decision, so a user on a strange driver sees what was chosen.
     debugPrint("multisample: %s, %d samples", e.multisample ? "on" : "off", e.sampleCount);
     debugPrint("anisotropic filtering: %s, level %d", e.anisotropic ? "on" : "off", e.anisotropyLevel);
-    debugPrint("ARB programs: %s; normal maps: %s; swap control: %s", e.arbPrograms ? "on" : "off",
-               e.normalMapEnable ? "on" : "off", ext.swapControl ? "on" : "off");
+    debugPrint("ARB programs: %s; normal maps: %s", e.arbPrograms ? "on" : "off",
+               e.normalMapEnable ? "on" : "off");
     return 1;
 }

@@ -12,3 +12,7 @@ int loadExtensions(Engine& e);
 // the window system's, maxTextureSize the driver's GL_MAX_TEXTURE_SIZE.
 void applyCapabilities(Engine& e, const char* glExtensions, const char* platformExtensions,
                        int maxTextureSize);
+// The swap-control extension the platform's swap-interval call uses, from the window
+// system's extension string: the EXT, MESA or SGI variant, the first present in that
+// order; null when there is none.
+const char* swapControlExtension(const char* platformExtensions);

@@ -11,8 +11,10 @@ struct GLEntryPoints {
     PFNGLBINDBUFFERARBPROC glBindBufferARB = nullptr;
     PFNGLBUFFERDATAARBPROC glBufferDataARB = nullptr;
     PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = nullptr;
-    // swap control (the platform's)
+    // swap control: the platform's swap-interval call, through the extension named
+    // here (null: none offered)
     bool swapControl = false;
+    const char* swapControlExtension = nullptr;
     // multitexture
     PFNGLMULTITEXCOORD1FVARBPROC glMultiTexCoord1fvARB = nullptr;
     PFNGLMULTITEXCOORD2FVARBPROC glMultiTexCoord2fvARB = nullptr;
@@ -32,6 +34,7 @@ struct GLEntryPoints {
     PFNGLCREATEPROGRAMPROC glCreateProgram = nullptr;
     PFNGLCREATESHADERPROC glCreateShader = nullptr;
     PFNGLDELETESHADERPROC glDeleteShader = nullptr;
+    PFNGLDETACHSHADERPROC glDetachShader = nullptr;
     PFNGLLINKPROGRAMPROC glLinkProgram = nullptr;
     PFNGLSHADERSOURCEPROC glShaderSource = nullptr;
     PFNGLUSEPROGRAMPROC glUseProgram = nullptr;

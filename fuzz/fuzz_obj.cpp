@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/mesh_local.h"
 #include "assets/mesh_readers.h"
 #include "fuzz/mesh_checks.h"
 

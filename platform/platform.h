@@ -40,9 +40,11 @@ void showWindow();
 
 // Extension entry point of the current context, or null.
 void* glProc(const char* name);
-// The window-system extension string (GLX); "GLX_EXT_swap_control" stands in
-// for the swap-control extension.
+// The window-system extension string (GLX).
 const char* platformExtensions();
+// The window system's swap-interval call: it goes through GLX_EXT_swap_control,
+// GLX_MESA_swap_control or GLX_SGI_swap_control, the first one offered (the SGI
+// variant cannot switch synchronisation off, so 0 leaves it as it is).
 void setSwapInterval(int interval);
 int swapInterval();
 
@@ -92,7 +94,13 @@ bool isDirectory(const std::string& path);
 // Opens a file, first under its exact name, then with the last path component
 // matched case-insensitively in its folder. Null when neither exists.
 FILE* openDataFile(const std::string& path, const char* mode);
-// Whole text of a file with every CR LF turned into LF; false when it cannot be read.
+// Writes a whole file safely: the bytes go to a new file beside path, which then
+// replaces path in one step (a failed or partial write leaves the old file as it
+// was). The new file keeps the old one's permissions. False with why on failure.
+bool replaceFile(const std::string& path, const void* data, size_t size, std::string& why);
+// Whole text of a script file as text mode reads it: up to the first Ctrl-Z (0x1A),
+// without a UTF-8 byte-order mark at the start, every CR LF turned into LF; false
+// when it cannot be read.
 bool readScriptText(const std::string& path, std::string& text);
 
 }  // namespace platform

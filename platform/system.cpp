@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -108,6 +112,52 @@ FILE* openDataFile(const std::string& path, const char* mode) {
     return fopen((folder + "/" + found).c_str(), mode);
 }
 
+bool replaceFile(const std::string& path, const void* data, size_t size, std::string& why) {
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::string("cannot create a file beside it: ") + strerror(errno);
+        return false;
+    }
+    struct stat old {};
+    mode_t mode;
+    if (stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    bool ok = true;
+    while (ok && left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::string("write failed: ") + (n < 0 ? strerror(errno) : "no space");
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
+        why = std::string("cannot finish the new file: ") + strerror(errno);
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        why = std::string("cannot close the new file: ") + strerror(errno);
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        why = std::string("cannot replace it: ") + strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
 bool readScriptText(const std::string& path, std::string& text) {
     FILE* f = openDataFile(path, "rb");
     if (!f) return false;
@@ -117,7 +167,14 @@ bool readScriptText(const std::string& path, std::string& text) {
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     bool ok = !ferror(f);
     fclose(f);
-    // Text mode: every CR LF pair becomes LF; a lone CR stays (the scanner rejects it).
+    // Text mode as the scripts' home platform reads it: a Ctrl-Z ends the text (old
+    // editors leave one at the end). A UTF-8 byte-order mark at the start is skipped
+    // (common editors write one). Either would otherwise be a syntax error the author
+    // cannot see.
+    size_t end = text.find('\x1A');
+    if (end != std::string::npos) text.resize(end);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    // Every CR LF pair becomes LF; a lone CR stays (the scanner rejects it).
     size_t out = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;

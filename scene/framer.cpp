@@ -1,13 +1,9 @@
 #include "scene/framer.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
-#include <cstdio>
 
 #include "core/engine.h"
 #include "scene/camera.h"
-#include "assets/font.h"
 #include "scene/object.h"
 #include "script/command.h"
 
@@ -156,36 +152,5 @@ void updateFramers(Engine& e) {
             updateMatrix(*o);
             o->dirty = true;
         }
-    }
-}
-
-void drawFramerPaths(Engine& e) {
-    if (e.geometryMode != 4) return;
-    GlStateCache& gl = e.gl;
-    char label[48];
-    for (int i = 0; i < e.framers.count; ++i) {
-        const cFramer* f = e.framers.at(i);
-        if (!f) continue;
-        bool camera = f->target < 0;
-        setSwitch(gl, kGlDepthTest, true);
-        setSwitch(gl, kGlBlend, true);
-        setSwitch(gl, kGlCullFace, false);
-        setActiveTexture(gl, 0);
-        setUnitSwitch(gl, kGlTexture2D, false);
-        glColor4f(camera ? 1.0f : 0.0f, 1.0f, 0.0f, 1.0f);
-        glBegin(GL_LINE_STRIP);
-        for (const FramerKey& k : f->keys) glVertex3f(k.position[0], k.position[1], -k.position[2]);
-        glEnd();
-        setUnitSwitch(gl, kGlTexture2D, true);
-        for (size_t k = 0; k < f->keys.size(); ++k) {
-            if (camera)
-                snprintf(label, sizeof label, "cam pos %d", int(k));
-            else
-                snprintf(label, sizeof label, "obj %d pos %d", f->target, int(k));
-            const Pose3& p = f->keys[k].position;
-            drawText(e, p[0], p[1], -p[2], 0.2f, 0.2f, label, 1, 1, 1, 1);
-        }
-        setSwitch(gl, kGlBlend, false);
-        setSwitch(gl, kGlCullFace, true);
     }
 }

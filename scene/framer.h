@@ -45,5 +45,3 @@ void prepareFramer(cFramer& f);
 bool stepFramer(cFramer& f, int32_t frameTick, Pose3& position, Pose3& rotation);
 // Steps every animator and applies new poses to the camera or the objects.
 void updateFramers(Engine& e);
-// Geometry view 4 (nothing in the other views): every animator's key path with labels.
-void drawFramerPaths(Engine& e);

@@ -80,7 +80,9 @@ bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size);
 // is not changed, so the loader can fall back to the 3DS and OBJ files. A version-1
 // file gets normals computed and is rewritten as version 2, with a warning.
 bool readGfxFile(Engine& e, cObject& obj, const std::string& path);
-// version receives the file's version byte when the data parsed.
-bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version = nullptr);
+// version receives the file's version byte when the data parsed, error the reason
+// when it did not.
+bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version = nullptr,
+                   const char** error = nullptr);
 // The textures of one material group from its map's base name and companions.
 void loadMaterialTextures(Engine& e, cObject& obj, int mesh, int material, const char* baseName);

@@ -17,25 +17,35 @@
 namespace {
 
 // loadMaterialTextures for each request whose name stays inside the data folder.
-// Without a GL context (unit tests) there are no textures to make.
+// Without a GL context (unit tests) there are no textures to make. A refused name
+// and a texture with no file are named once each, so the author learns why a
+// surface is bare.
 void assignTextures(Engine& e, cObject& obj, const std::vector<TextureRequest>& requests) {
     if (!e.hasContext) return;
     for (const TextureRequest& r : requests) {
         if (r.mesh < 0 || r.mesh >= obj.meshCount) continue;
         if (r.group < 0 || r.group >= obj.meshes[r.mesh].materialCount) continue;
+        if (r.name.empty()) continue;
         // Names come from the file: they may not reach outside the data folder.
-        if (r.name.empty() || !isConfinedName(r.name.c_str())) continue;
+        if (!isConfinedName(r.name.c_str())) {
+            if (firstReport(e.reported, "texture name " + r.name))
+                debugPrint("texture name \"%s\" in mesh %s refused: it holds a path separator or \"..\"",
+                           r.name.c_str(), obj.name);
+            continue;
+        }
         loadMaterialTextures(e, obj, r.mesh, r.group, r.name.c_str());
+        if (obj.meshes[r.mesh].materials[r.group].texture[kTexBase] == 0 &&
+            !imageFileExists(e.dataFolder + r.name) && firstReport(e.reported, "image " + r.name))
+            debugPrint("image %s named by mesh %s not loaded: no file %s, %s.jpg or %s.png", r.name.c_str(),
+                       obj.name, r.name.c_str(), r.name.c_str(), r.name.c_str());
     }
 }
 
-// The whole file, or what could be read of it.
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* f = platform::openDataFile(path, "rb");
-    if (!f) return false;
-    bool ok = readWholeFile(f, bytes);
-    fclose(f);
-    return ok;
+// A mesh file that is there but gives no meshes is named once, with the reason.
+void reportMesh(Engine& e, const std::string& path, const char* why) {
+    size_t slash = path.rfind('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (firstReport(e.reported, "mesh " + path)) debugPrint("mesh %s not loaded: %s", file.c_str(), why);
 }
 
 }  // namespace
@@ -86,9 +96,12 @@ bool loadObjFile(Engine& e, cObject& obj, const std::string& path) {
     return loadObjBuffer(e, obj, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version) {
+bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, int* version, const char** error) {
     GfxContent c;
-    if (!parseGfx(data, size, c)) return false;
+    if (!parseGfx(data, size, c)) {
+        if (error) *error = c.error;
+        return false;
+    }
     adoptMeshes(obj, c.meshes);
     assignTextures(e, obj, c.bases);
     if (e.hasContext && e.lightmapEnable) {
@@ -109,7 +122,15 @@ bool readGfxBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, in
 bool readGfxFile(Engine& e, cObject& obj, const std::string& path) {
     std::vector<uint8_t> bytes;
     int version = 0;
-    if (!readFile(path, bytes) || !readGfxBuffer(e, obj, bytes.data(), bytes.size(), &version)) return false;
+    FILE* f = platform::openDataFile(path, "rb");
+    if (!f) return false;
+    bool readOk = readWholeFile(f, bytes);
+    fclose(f);
+    const char* error = "it cannot be read";
+    if (!readOk || !readGfxBuffer(e, obj, bytes.data(), bytes.size(), &version, &error)) {
+        reportMesh(e, path, error);
+        return false;
+    }
     if (version < 2) {
         debugPrint("*** warning %s will be updated ***", path.c_str());
         std::string out = path;
@@ -130,9 +151,13 @@ int loadObject(Engine& e, const char* name) {
     const std::string base = e.dataFolder + obj.name;
     bool loaded = readGfxFile(e, obj, base + ".gfx");
     if (!loaded) {
-        if (FILE* f = platform::openDataFile(base + ".3ds", "rb")) loaded = load3dsFile(e, obj, f);
+        if (FILE* f = platform::openDataFile(base + ".3ds", "rb")) {
+            loaded = load3dsFile(e, obj, f);
+            if (!loaded) reportMesh(e, base + ".3ds", "it does not start with the 3D Studio main chunk");
+        }
     }
-    if (!loaded) loadObjFile(e, obj, base + ".obj");
+    if (!loaded && loadObjFile(e, obj, base + ".obj") && obj.meshCount == 0)
+        reportMesh(e, base + ".obj", "it holds no faces");
 
     // Its own reflections, when "<name>_CUBEMAP_right" … "_front" exist.
     obj.cubeMap = loadCubeMap(e, (std::string(obj.name) + "_CUBEMAP").c_str(), false);

@@ -1,6 +1,7 @@
-// Drawing objects: placement, frustum culling against the cached world corners,
-// the full draw with its texture passes, the flat draw of the glow effect and the
-// debug overlays of object geometry.
+// Drawing objects: placement and frustum culling against the cached world corners
+// (scene/object_culling.cpp), the full draw with its material passes and the flat
+// draw of the glow effect (scene/object_draw.cpp, scene/object_passes.cpp), and the
+// debug views of object geometry and animator paths (scene/object_debug_views.cpp).
 #pragma once
 
 struct Engine;
@@ -29,3 +30,6 @@ void drawOpaqueObjects(Engine& e);
 void drawTransparentObjects(Engine& e);
 void drawObjectOverlays(Engine& e);
 void clearDirtyFlags(Engine& e);
+// The animators' hook of geometry view 4 (nothing in the other views): every
+// animator's key path with labels.
+void drawFramerPaths(Engine& e);

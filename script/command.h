@@ -35,6 +35,9 @@ bool setCommandName(CommandRecord& rec, const char* name);
 struct CommandResult {
     bool recognised = true;
     int32_t result = 0;
+    // The queue stops after this command and keeps the rest for the next drain
+    // (a screenshot must show the scene before the commands that follow it).
+    bool hold = false;
 };
 constexpr CommandResult kCommandDone{true, 0};
 constexpr CommandResult kCommandUnrecognised{false, 0};

@@ -1,5 +1,6 @@
 #include "script/command_queue.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -15,9 +16,19 @@ void CommandQueue::reset() {
     }
 }
 
+namespace {
+
+// Sleeps until slot i is free; the render thread's release wakes it.
+void waitUntilFree(CommandQueue& q, int i) {
+    std::atomic_ref<uint8_t> state(q.slots[i].state);
+    for (uint8_t s; (s = state.load(std::memory_order_acquire)) != kSlotFree;) state.wait(s, std::memory_order_acquire);
+}
+
+}  // namespace
+
 int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     int i = q.writeIndex;
-    while (q.state(i) != kSlotFree) platform::sleepMs(10);
+    waitUntilFree(q, i);
     CommandRecord& slot = q.slots[i];
     memcpy(slot.name, rec.name, sizeof slot.name);
     slot.name[sizeof slot.name - 1] = 0;
@@ -30,7 +41,7 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     q.setState(i, rec.state == kSlotFree ? 0 : rec.state);
     int result = 0;
     if (wait) {
-        while (q.state(i) != kSlotFree) platform::sleepMs(10);
+        waitUntilFree(q, i);
         // The executor wrote an int32 back as a float: 2^31 and beyond clamp.
         result = toInt(slot.a0);
     }
@@ -38,13 +49,15 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     return result;
 }
 
-bool drainQueue(CommandQueue& q, CommandExecutor exec, void* context) {
-    for (;;) {
+DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int limit) {
+    DrainResult d;
+    while (d.executed < limit) {
         int i = q.readIndex;
         uint8_t state = q.state(i);
-        if (state == kSlotFree) return true;
+        if (state == kSlotFree) break;
         CommandRecord& slot = q.slots[i];
         int32_t result = 0;
+        bool hold = false;
         if (slot.name[0] != 0) {
             CommandRecord rec = slot;
             rec.state = state;
@@ -52,12 +65,43 @@ bool drainQueue(CommandQueue& q, CommandExecutor exec, void* context) {
             if (!r.recognised) {
                 printf("script error\nunrecognized command: <%s>\n", slot.name);
                 fflush(stdout);
-                return false;
+                d.failed = true;
+                return d;
             }
             result = r.result;
+            hold = r.hold;
         }
         slot.a0 = static_cast<float>(result);
-        q.setState(i, kSlotFree);
+        q.release(i);
         q.readIndex = (i + 1) % kQueueSlots;
+        ++d.executed;
+        if (hold) {
+            d.held = true;
+            break;
+        }
     }
+    return d;
+}
+
+int pendingRecords(const CommandQueue& q) {
+    int n = 0;
+    while (n < kQueueSlots && q.state((q.readIndex + n) % kQueueSlots) != kSlotFree) ++n;
+    return n;
+}
+
+bool waitForFullRing(const CommandQueue& q, int idleMicroseconds) {
+    using Clock = std::chrono::steady_clock;
+    int seen = pendingRecords(q);
+    auto idleUntil = Clock::now() + std::chrono::microseconds(idleMicroseconds);
+    while (seen < kQueueSlots) {
+        platform::sleepMs(0);   // yields
+        int now = pendingRecords(q);
+        if (now > seen) {
+            seen = now;
+            idleUntil = Clock::now() + std::chrono::microseconds(idleMicroseconds);
+        } else if (Clock::now() >= idleUntil) {
+            break;
+        }
+    }
+    return seen > 0;
 }

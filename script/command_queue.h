@@ -1,6 +1,9 @@
 // The one structure the script thread and the render thread share: a ring of 100
 // fixed-size command records. Each slot's state byte is the hand-over point
 // (99 = free), written last with release ordering and read with acquire ordering.
+// There is no lock; the script thread, when it must wait for a slot (the ring is
+// full, or a result is due), sleeps on the state byte and the render thread wakes
+// it as it frees the slot.
 #pragma once
 
 #include <atomic>
@@ -35,14 +38,33 @@ struct CommandQueue {
     void setState(int i, uint8_t s) {
         std::atomic_ref<uint8_t>(slots[i].state).store(s, std::memory_order_release);
     }
+    // Render thread: hands a slot back and wakes the script thread if it waits on it.
+    void release(int i) {
+        std::atomic_ref<uint8_t> state(slots[i].state);
+        state.store(kSlotFree, std::memory_order_release);
+        state.notify_all();
+    }
+    // All slots hold records: the script thread waits for room.
+    bool full() const { return state((readIndex + kQueueSlots - 1) % kQueueSlots) != kSlotFree; }
 };
 
-// Script thread: waits (10 ms polls) for the slot at the write index, fills it,
-// hands it over, and with wait set polls until the render thread freed it again.
+// Script thread: waits for the slot at the write index to be free, fills it, hands
+// it over, and with wait set waits until the render thread has freed it again.
 int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait);
 
 using CommandExecutor = CommandResult (*)(void* context, const CommandRecord& rec);
 
-// Render thread: executes every pending record in ring order. Returns false when
-// a record was not recognised (the message is printed, that slot stays occupied).
-bool drainQueue(CommandQueue& q, CommandExecutor exec, void* context);
+struct DrainResult {
+    int executed = 0;      // records taken from the ring (empty names included)
+    bool failed = false;   // a record was not recognised: printed, its slot kept
+    bool held = false;     // a record asked to hold the rest for the next drain
+};
+// Render thread: executes pending records in ring order, at most `limit` of them (the
+// script thread may refill the ring while it drains), up to and including one whose
+// result asks to hold the rest, and stops at an unrecognised one.
+DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int limit = kQueueSlots);
+// Render thread: records waiting in the ring, from the read index on.
+int pendingRecords(const CommandQueue& q);
+// Render thread: waits while the script thread refills the ring, until it is full or
+// no record has arrived for idleMicroseconds. False when nothing arrived.
+bool waitForFullRing(const CommandQueue& q, int idleMicroseconds);

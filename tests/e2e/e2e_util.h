@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,9 +64,11 @@ protected:
     void script(const std::string& text) { writeFile("script.txt", text); }
 
     // Runs valdrin with the arguments; kills it (exit code -1) after timeoutMs.
-    // `whileRunning` is called once the process has started (key presses …).
+    // `whileRunning` is called once the process has started (key presses …);
+    // `beforeStart` runs in the new process just before the program (environment …).
     RunResult run(std::vector<std::string> args, int timeoutMs = 20000,
-                  const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "") {
+                  const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "",
+                  const std::function<void()>& beforeStart = nullptr) {
         fs::path outPath = data / ".stdout", errPath = data / ".stderr";
         pid_t pid = fork();
         if (pid == 0) {
@@ -74,6 +77,7 @@ protected:
             dup2(o, 1);
             dup2(e, 2);
             if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            if (beforeStart) beforeStart();
             std::vector<char*> argv;
             std::string exe = VALDRIN_EXE;
             argv.push_back(exe.data());
@@ -105,6 +109,17 @@ protected:
     }
 
     RunResult runScript(int timeoutMs = 20000) { return run({data.string()}, timeoutMs); }
+
+    // For programs that keep running: once their standard output holds `text` (or
+    // after 15 s), lets them go on for `graceMs` more and ends them with SIGTERM.
+    std::function<void(pid_t)> terminateOnceSaid(const std::string& text, int graceMs = 500) {
+        return [this, text, graceMs](pid_t pid) {
+            for (int t = 0; t < 15000 && readText(data / ".stdout").find(text) == std::string::npos; t += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
+            kill(pid, SIGTERM);
+        };
+    }
 
     // Pixel (x, y) of a PNG, y counted from the top as on screen.
     static Rgb8 pngPixel(const fs::path& png, int x, int y, int* width = nullptr, int* height = nullptr) {

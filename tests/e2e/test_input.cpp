@@ -14,11 +14,14 @@ protected:
     PrivateDisplay display;
 
     // Runs the script and, once the engine has drawn its first frames, sends the
-    // xdotool commands (with the window id substituted for %W). Every script starts
-    // with "scene save;": screen1.png appearing says the engine takes input now.
-    RunResult runWithInput(const std::string& text, const std::vector<std::string>& commands) {
+    // xdotool commands (with the window id substituted for %W). The script is the
+    // setup, "scene save;" and the text: screen1.png appearing says the engine takes
+    // input now and has carried out the setup (the commands after a save wait for
+    // its picture, so they may not have run yet).
+    RunResult runWithInput(const std::string& setup, const std::string& text,
+                           const std::vector<std::string>& commands) {
         EXPECT_TRUE(display.ok());
-        script("scene save;\n" + text);
+        script(setup + "scene save;\n" + text);
         return run({data.string()}, 30000,
                    [&](pid_t pid) {
                        std::string w = display.waitForWindow(pid);
@@ -39,12 +42,13 @@ protected:
 };
 
 TEST_F(InputRun, EscapeEndsTheProgramEvenWithTheControlsOff) {
-    RunResult r = runWithInput("scene keybd 0;\nwhile (1) sleep 50;\n", {"key --window %W Escape"});
+    RunResult r = runWithInput("scene keybd 0;\n", "while (1) sleep 50;\n", {"key --window %W Escape"});
     EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST_F(InputRun, UpArrowMovesTheCamera) {
     RunResult r = runWithInput(
+        "",
         "while (1) {\n"
         "  z = status cCamPZ(0);\n"
         "  if (z == 10) { scene color(0, 1, 0); scene save; scene stop; }\n"
@@ -57,7 +61,7 @@ TEST_F(InputRun, UpArrowMovesTheCamera) {
 
 TEST_F(InputRun, WithControlsOffArrowsDoNothingButKeystateRecordsThem) {
     RunResult r = runWithInput(
-        "scene keybd 0;\n"
+        "scene keybd 0;\n",
         "while (1) {\n"
         "  k = status keystate(38);\n"
         "  if (k == 1) {\n"
@@ -74,6 +78,7 @@ TEST_F(InputRun, WithControlsOffArrowsDoNothingButKeystateRecordsThem) {
 
 TEST_F(InputRun, HeldLeftButtonShowsInKeystateUntilReleased) {
     RunResult r = runWithInput(
+        "",
         "seen = 0;\n"
         "while (1) {\n"
         "  k = status keystate(-1);\n"
@@ -89,6 +94,7 @@ TEST_F(InputRun, HeldLeftButtonShowsInKeystateUntilReleased) {
 
 TEST_F(InputRun, DragTurnsTheCamera) {
     RunResult r = runWithInput(
+        "",
         "while (1) {\n"
         "  y = status cCamRY(0);\n"
         "  if (y != 0) { scene color(0, 1, 0); scene save; scene stop; }\n"
@@ -102,7 +108,7 @@ TEST_F(InputRun, DragTurnsTheCamera) {
 }
 
 TEST_F(InputRun, ScreenshotKeyWritesAFile) {
-    RunResult r = runWithInput("scene color(1, 1, 0);\nwhile (1) sleep 50;\n",
+    RunResult r = runWithInput("scene color(1, 1, 0);\n", "while (1) sleep 50;\n",
                                {"key --window %W g", "sleep 500", "key --window %W Escape"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {255, 255, 0}, 2));

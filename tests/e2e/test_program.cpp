@@ -73,7 +73,7 @@ TEST_F(ProgramRun, SaveThenStopInOneBreathStillWritesTheFile) {
 
 TEST_F(ProgramRun, SyntaxErrorIsReportedAndNothingRuns) {
     script("scene save;\n// a comment\nx = = 2;\nscene stop;\n");
-    RunResult r = run({data.string()}, 20000, [](pid_t pid) { terminateAfter(pid, 1500); });
+    RunResult r = run({data.string()}, 20000, terminateOnceSaid("syntax error"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "Script error\nline 3: syntax error\n");
     EXPECT_FALSE(fs::exists(data / "screen1.png"));
@@ -81,7 +81,9 @@ TEST_F(ProgramRun, SyntaxErrorIsReportedAndNothingRuns) {
 
 TEST_F(ProgramRun, UnrecognisedCommandStopsEverythingAfterIt) {
     script("scene color(0, 1, 0);\nscene save;\nscene colour(1, 0, 0);\nscene color(1, 0, 0);\nscene save;\nscene stop;\n");
-    RunResult r = run({data.string()}, 20000, [](pid_t pid) { terminateAfter(pid, 1500); });
+    // The message comes once the first picture is taken; the engine then keeps
+    // running without executing anything more, so it is ended from outside.
+    RunResult r = run({data.string()}, 20000, terminateOnceSaid("unrecognized command"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "script error\nunrecognized command: <colour>\n");
     EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
@@ -125,4 +127,37 @@ TEST_F(ProgramRun, ExitEndsTheProcessAtOnce) {
     RunResult r = runScript();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(fs::exists(data / "screen1.png"));
+}
+
+// With no display to open the window on, start-up fails and says so, and the exit
+// code tells whoever started the program.
+TEST_F(ProgramRun, AFailedStartEndsWithExitCodeOne) {
+    script("scene stop;\n");
+    for (const char* display : {"", ":98765"}) {
+        RunResult r = run({data.string()}, 15000, nullptr, "", [display] {
+            unsetenv("WAYLAND_DISPLAY");
+            if (*display)
+                setenv("DISPLAY", display, 1);
+            else
+                unsetenv("DISPLAY");
+        });
+        EXPECT_EQ(r.exitCode, 1) << "DISPLAY=" << display;
+        EXPECT_NE(r.err.find("Valdrin 2.11 - cannot create the window and its OpenGL context"), std::string::npos)
+            << r.err;
+    }
+}
+
+// Text mode as the scripts' home platform reads it: a byte-order mark at the very
+// start is skipped and a Ctrl-Z ends the text (whatever follows it is not read).
+TEST_F(ProgramRun, ByteOrderMarkAndCtrlZ) {
+    script("\xEF\xBB\xBFscene color(0, 1, 0);\r\nsleep 100;\r\nscene save;\r\nscene stop;\r\n\x1A# not a script $\r\n");
+    RunResult r = runScript(10000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
+
+    // Anywhere else a byte-order mark is a character the language does not know.
+    script("scene save;\n\xEF\xBB\xBFscene stop;\n");
+    r = run({data.string()}, 20000, terminateOnceSaid("syntax error"));
+    EXPECT_EQ(r.out, "Script error\nline 2: syntax error\n");
 }

@@ -4,6 +4,7 @@
 #include "assets/programs.h"
 #include "assets/texture_table.h"
 #include "gl_fixture.h"
+#include "platform/platform.h"
 #include "scene/object.h"
 #include "app/dispatcher.h"
 #include "tests/support/test_images.h"
@@ -189,4 +190,46 @@ TEST_F(CubeMapTest, GlslFragmentOnlyProgramLinksAndIsCurrent) {
     EXPECT_GT(loadGlslProgram(*e, "bad"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("bad.vert does not compile"), std::string::npos);
     ext.glUseProgram(0);
+}
+
+// Each GLSL load compiles one or two shader objects; once linked they are deleted,
+// so loading programs again and again leaves no shader behind.
+TEST_F(CubeMapTest, GlslLoadsLeaveNoShaderObjects) {
+    auto isShader = reinterpret_cast<PFNGLISSHADERPROC>(platform::glProc("glIsShader"));
+    auto attached = reinterpret_cast<PFNGLGETATTACHEDSHADERSPROC>(platform::glProc("glGetAttachedShaders"));
+    ASSERT_TRUE(isShader && attached);
+    auto liveShaders = [&] {
+        int n = 0;
+        for (GLuint name = 1; name < 200; ++name) n += isShader(name) ? 1 : 0;
+        return n;
+    };
+    writeFile("both.vert", "void main() { gl_Position = ftransform(); }\n");
+    writeFile("both.frag", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    const int before = liveShaders();
+    for (int i = 0; i < 5; ++i) {
+        int p = loadGlslProgram(*e, "both");
+        ASSERT_GT(p, 0);
+        GLint linked = 0;
+        ext.glGetProgramiv(GLuint(p), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        GLsizei count = -1;
+        GLuint names[4];
+        attached(GLuint(p), 4, &count, names);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_EQ(liveShaders(), before);
+    ext.glUseProgram(0);
+}
+
+// Program files are read up to a size cap, like every other reader.
+TEST_F(CubeMapTest, OversizedProgramFilesAreRefused) {
+    std::string text = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+    writeFile("big.vp", text + "#" + std::string(kMaxProgramBytes, 'x') + "\n");
+    writeFile("big.frag", "void main() { gl_FragColor = vec4(1.0); }\n//" + std::string(kMaxProgramBytes, 'x'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadArbProgram(*e, "big"), -1);
+    EXPECT_EQ(loadGlslProgram(*e, "big"), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("big.vp not loaded: larger than 1048576 bytes"), std::string::npos) << err;
+    EXPECT_NE(err.find("big.frag not loaded: larger than 1048576 bytes"), std::string::npos) << err;
 }

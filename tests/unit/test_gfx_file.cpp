@@ -10,6 +10,7 @@
 
 #include "app/engine.h"
 #include "assets/mesh_readers.h"
+#include "tests/support/child_run.h"
 #include "tests/support/mesh_files.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +249,113 @@ TEST(GfxFile, BadFilesAreRejectedAndLeaveTheObjectAlone) {
         if (readGfxBuffer(e, obj, b.data(), b.size())) expectConsistent(obj);
         if (HasFatalFailure()) return;
     }
+}
+
+// Mesh records that are all there but empty: 17 bytes each in the file. The count
+// may claim more than are present; the rest of the file is then bytes that end the
+// parse (a vertex count of -1).
+Bytes emptyMeshes(int present, int claimed, size_t filler = 0) {
+    GfxWriter w;
+    w.header(2, claimed);
+    for (int i = 0; i < present; ++i) {
+        w.i32(i);
+        w.str("");
+        w.i32(0);
+        w.i32(0);
+        w.i32(0);
+    }
+    w.b.resize(w.b.size() + filler, 0xFF);
+    return w.b;
+}
+
+Bytes triangleMeshes(int meshes) {
+    GfxWriter w;
+    w.header(2, meshes);
+    for (int i = 0; i < meshes; ++i) {
+        w.i32(i);
+        w.str("t");
+        w.i32(3);
+        w.floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+        w.floats({0, 0, 1, 0, 0, 1, 0, 0, 1});
+        w.i32(0);
+        w.i32(1);
+        w.str("");
+        w.i32(1);
+        for (uint16_t k : {0, 1, 2}) w.u16(k);
+        w.floats({0, 0, 1});
+        w.i32(0);
+        w.floats({0.2f, 0.2f, 0.2f, 1, 0.8f, 0.8f, 0.8f, 1, 0, 0, 0, 1});
+    }
+    return w.b;
+}
+
+// Memory follows the bytes present: counts are paid for before anything is made,
+// and what a file may cost is a few times its size. The loads run in a child that
+// measures how far its resident memory grows.
+TEST(GfxFile, MemoryStaysWithinAFewTimesTheFile) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool accepted;
+    } cases[] = {
+        {"a million empty meshes", emptyMeshes(1000000, 1000000), false},
+        {"a count of meshes the file does not hold", emptyMeshes(1, 1000000, 17000000), false},
+        {"twenty thousand small meshes", triangleMeshes(20000), true},
+    };
+    for (const Case& c : cases) {
+        ChildRun run = runInChild([&] {
+            Engine e;
+            cObject obj;
+            const char* error = nullptr;
+            bool ok = readGfxBuffer(e, obj, c.bytes.data(), c.bytes.size(), nullptr, &error);
+            return std::string(ok ? "accepted" : "rejected: ") + (error ? error : "");
+        });
+        ASSERT_TRUE(run.exited) << c.what << " (signal " << run.signal << ")";
+        EXPECT_EQ(run.said.rfind("accepted", 0) == 0, c.accepted) << c.what << ": " << run.said;
+        // Accepted: the parse's share and the object's own copy of its mesh records.
+        // Rejected: found out before anything of the file's size was allocated.
+        const size_t bound = c.accepted ? 2 * (kGfxMemoryFactor * c.bytes.size() + kGfxMemorySlack) : c.bytes.size();
+        EXPECT_LE(run.growthKiB, long(bound / 1024)) << c.what << ", a file of " << c.bytes.size() / 1024 << " KiB";
+    }
+}
+
+// The version-1 upgrade writes a new file beside the old one and renames it over:
+// a write that fails half-way (here: a file-size limit) leaves the author's file
+// as it was, and a write that succeeds keeps its permissions.
+TEST(GfxFile, AFailedUpgradeLeavesTheOldFileWhole) {
+    TempDir dir;
+    const Bytes v1 = smallFile(false, 1);
+    dir.write("tri.gfx", v1);
+    const fs::path file = dir.path / "tri.gfx";
+    fs::permissions(file, fs::perms(0640));
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(dir.path)) names.push_back(f.path().filename().string());
+        return names;
+    };
+    // Version 2 adds the normals, so the new file is larger than the old one.
+    ChildRun run = runInChild(
+        [&] {
+            Engine e;
+            cObject obj;
+            return std::string(readGfxFile(e, obj, file.string()) ? "loaded" : "failed");
+        },
+        ChildLimits{.fileBytes = long(v1.size()) + 8});
+    ASSERT_TRUE(run.exited) << run.signal;
+    EXPECT_EQ(run.said, "loaded");
+    EXPECT_EQ(dir.read("tri.gfx"), v1);
+    EXPECT_EQ(entries(), std::vector<std::string>{"tri.gfx"});
+
+    Engine e;
+    cObject obj;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(readGfxFile(e, obj, file.string()));
+    testing::internal::GetCapturedStderr();
+    Bytes now = dir.read("tri.gfx");
+    ASSERT_GT(now.size(), v1.size());
+    EXPECT_EQ(now[35], 2);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(entries(), std::vector<std::string>{"tri.gfx"});
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(CommandQueue, HundredFiftyStatementsFillTheQueueAndAllRunInOrder) {
 
     Executor x;
     for (int i = 0; i < 200 && x.names.size() < 150; ++i) {
-        EXPECT_TRUE(drainQueue(q, Executor::run, &x));
+        EXPECT_FALSE(drainQueue(q, Executor::run, &x).failed);
         platform::sleepMs(10);
     }
     producer.join();
@@ -102,6 +102,40 @@ TEST(CommandQueue, WaitingQueryReturnsAfterEverythingPostedBeforeIt) {
     EXPECT_EQ(x.names.size(), 11u);
 }
 
+// A drain takes at most its limit (the script thread refills the ring while a drain
+// runs, so "everything pending" would have no end); the rest waits in order.
+TEST(CommandQueue, ADrainStopsAtItsLimit) {
+    CommandQueue q;
+    for (int i = 0; i < kQueueSlots; ++i) postCommand(q, record(0, "color", float(i)), false);
+    EXPECT_TRUE(q.full());
+    Executor x;
+    EXPECT_EQ(drainQueue(q, Executor::run, &x, 30).executed, 30);
+    EXPECT_EQ(pendingRecords(q), 70);
+    EXPECT_EQ(drainQueue(q, Executor::run, &x).executed, 70);
+    ASSERT_EQ(x.firstArgs.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
+}
+
+// A record whose result asks to hold ends the drain; the rest stays for the next.
+TEST(CommandQueue, AHoldingRecordEndsTheDrain) {
+    CommandQueue q;
+    for (const char* n : {"color", "save", "color", "fov"}) postCommand(q, record(0, n), false);
+    auto holdAtSave = [](void* ctx, const CommandRecord& rec) {
+        static_cast<Executor*>(ctx)->names.push_back(rec.name);
+        CommandResult r;
+        r.hold = strcmp(rec.name, "save") == 0;
+        return r;
+    };
+    Executor x;
+    DrainResult d = drainQueue(q, holdAtSave, &x);
+    EXPECT_TRUE(d.held);
+    EXPECT_EQ(d.executed, 2);
+    d = drainQueue(q, holdAtSave, &x);
+    EXPECT_FALSE(d.held);
+    EXPECT_EQ(d.executed, 2);
+    EXPECT_EQ(x.names, (std::vector<std::string>{"color", "save", "color", "fov"}));
+}
+
 TEST(CommandQueue, UnrecognisedCommandStopsExecution) {
     CommandQueue q;
     postCommand(q, record(0, "color"), false);
@@ -110,7 +144,7 @@ TEST(CommandQueue, UnrecognisedCommandStopsExecution) {
     Executor x;
     x.reject = "colour";
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(drainQueue(q, Executor::run, &x));
+    EXPECT_TRUE(drainQueue(q, Executor::run, &x).failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "script error\nunrecognized command: <colour>\n");
     ASSERT_EQ(x.names.size(), 1u);
     EXPECT_EQ(x.names[0], "color");

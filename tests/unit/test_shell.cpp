@@ -113,28 +113,34 @@ TEST(Capabilities, FollowTheExtensionStrings) {
     struct Case {
         const char* gl;
         const char* platform;
-        bool arb, multisample, aniso, normal, swap;
+        bool arb, multisample, aniso, normal;
+        const char* swap;   // the swap-control extension used, null for none
         int level;
     } cases[] = {
         {"GL_ARB_vertex_program GL_ARB_fragment_program GL_ARB_multisample GL_EXT_texture_filter_anisotropic "
          "GL_ARB_texture_env_combine GL_ARB_texture_env_dot3 GL_EXT_secondary_color",
-         "GLX_EXT_swap_control", true, true, true, true, true, 2},
-        {"GL_ARB_vertex_program", "", false, false, false, false, false, 0},
+         "GLX_EXT_swap_control", true, true, true, true, "GLX_EXT_swap_control", 2},
+        {"GL_ARB_vertex_program", "", false, false, false, false, nullptr, 0},
         {"GL_ARB_vertex_program GL_ARB_fragment_program GL_ARB_texture_env_combine GL_ARB_texture_env_dot3",
-         "GLX_SGI_swap_control", true, false, false, false, false, 0},
-        {"GL_ARB_texture_env_combine GL_ARB_texture_env_dot3 GL_EXT_secondary_color GL_ARB_multisample", "",
-         false, true, false, false, false, 0},
+         "GLX_SGI_swap_control", true, false, false, false, "GLX_SGI_swap_control", 0},
+        {"GL_ARB_texture_env_combine GL_ARB_texture_env_dot3 GL_EXT_secondary_color GL_ARB_multisample",
+         "GLX_ARB_multisample GLX_MESA_swap_control", false, true, false, false, "GLX_MESA_swap_control", 0},
+        // Several offered: the one the platform's call uses first.
+        {"", "GLX_SGI_swap_control GLX_MESA_swap_control", false, false, false, false, "GLX_MESA_swap_control", 0},
+        {"", "GLX_MESA_swap_control GLX_EXT_swap_control_tear GLX_EXT_swap_control", false, false, false, false,
+         "GLX_EXT_swap_control", 0},
     };
     for (const Case& c : cases) {
         Engine e;
         applyCapabilities(e, c.gl, c.platform, 2048);
-        SCOPED_TRACE(c.gl);
+        SCOPED_TRACE(std::string(c.gl) + " | " + c.platform);
         EXPECT_EQ(e.arbPrograms, c.arb);
         EXPECT_EQ(e.multisample, c.multisample);
         EXPECT_EQ(e.anisotropic, c.aniso);
         EXPECT_EQ(e.anisotropyLevel, c.level);
         EXPECT_EQ(e.normalMapEnable, c.normal);
-        EXPECT_EQ(ext.swapControl, c.swap);
+        EXPECT_EQ(ext.swapControl, c.swap != nullptr);
+        EXPECT_STREQ(ext.swapControlExtension, c.swap);
         EXPECT_EQ(e.maxTextureSize, 0);
     }
 }

@@ -262,7 +262,7 @@ TEST_F(ImageTest, OtherPixelLayoutsBecomeTwentyFourOrThirtyTwoBits) {
         {"grey16.png", FIF_PNG, filled(FIT_UINT16, 64, 64, uint16_t(40000)), 3, -1, -1, -1, -1},
         {"float.pfm", FIF_PFM, filled(FIT_FLOAT, 64, 64, 0.5f), 3, -1, -1, -1, -1},
         {"rgbf.pfm", FIF_PFM, filled(FIT_RGBF, 64, 64, FIRGBF{1.0f, 0.25f, 0.0f}), 3, -1, -1, -1, -1},
-        {"rgbaf.exr", FIF_EXR, filled(FIT_RGBAF, 64, 64, FIRGBAF{1.0f, 0.25f, 0.0f, 0.5f}), 4, -1, -1, -1, 128},
+        {"rgbf.hdr", FIF_HDR, filled(FIT_RGBF, 64, 64, FIRGBF{1.0f, 0.25f, 0.0f}), 3, -1, -1, -1, -1},
     };
     for (Case& c : cases) {
         ASSERT_TRUE(saveBitmap(c.dib, c.fif, at(c.name))) << c.name;
