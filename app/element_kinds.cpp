@@ -10,10 +10,12 @@
 
 #include "effects/bloom.h"
 #include "effects/blur.h"
+#include "effects/csg.h"
 #include "effects/flare.h"
 #include "effects/fluid.h"
 #include "effects/glow.h"
 #include "effects/particle.h"
+#include "effects/shadow.h"
 #include "effects/skybox.h"
 #include "effects/texgfx.h"
 #include "effects/water.h"
@@ -160,6 +162,29 @@ const ElementKind kKinds[] = {
                 {FramePhase::Transparent, drawTransparentObjects},
                 {FramePhase::DebugView, drawObjectOverlays},
                 {FramePhase::AfterSwap, clearDirtyFlags}}}},
+    {.classId = kClassShadow,
+     .singleton = false,
+     .word = "cShadow",
+     .newWord = "cShadow",
+     .statusWord = "cShadow",
+     .slots = slotsOf<&Engine::shadows>(),
+     // The object it follows and the caster (the object itself when negative).
+     .create = [](Engine& e, const CommandRecord& r) { return newShadow(e, toInt(r.a0), toInt(r.a1)); },
+     .destroy = deleteShadow,
+     .command = commandOn<&Engine::shadows, shadowCommand>,
+     .active = activeOf<&Engine::shadows>,
+     .hooks = {{{FramePhase::Stencil, drawShadows}}}},
+    {.classId = kClassCsg,
+     .singleton = false,
+     .word = "cCSG",
+     .newWord = "cCSG",
+     .statusWord = "cCSG",
+     .slots = slotsOf<&Engine::csgs>(),
+     .create = [](Engine& e, const CommandRecord& r) { return newCsg(e, toInt(r.a0), toInt(r.a1)); },
+     .destroy = deleteCsg,
+     .command = commandOn<&Engine::csgs, csgCommand>,
+     .active = activeOf<&Engine::csgs>,
+     .hooks = {{{FramePhase::Stencil, drawCsgs}}}},
     {.classId = kClassFlare,
      .singleton = false,
      .word = "cFlare",

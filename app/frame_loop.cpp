@@ -13,6 +13,7 @@
 #include "core/frame_phase.h"
 #include "platform/platform.h"
 #include "scene/camera.h"
+#include "scene/projection.h"
 #include "scene/scene_render.h"
 
 namespace {
@@ -189,23 +190,8 @@ void stepFade(Engine& e) {
     setSwitch(gl, kGlDepthTest, false);
     setActiveTexture(gl, 0);
     setUnitSwitch(gl, kGlTexture2D, false);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     glColor4fv(e.fadeColour.data());
-    glBegin(GL_QUADS);
-    glVertex3f(-1, 1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(-1, -1, 0);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    drawScreenQuad();
     if (tickBefore(tickAdd(e.fadeStepTick, 10), e.frameTick)) {
         e.fadeStepTick = tickAdd(e.frameTick, 10);
         e.fadeColour[3] += e.fadeStep;

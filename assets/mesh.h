@@ -29,6 +29,11 @@ struct cMaterial {
     std::unique_ptr<int32_t[]> lightmapCoords;  // 4 per face corner; null: use texture coordinates
     std::unique_ptr<float[]> tangents;          // 3 vectors per face
     std::unique_ptr<float[]> binormals;         // 3 vectors per face
+    // Shadow casting: 4 per face (the neighbour face across each edge, -1 for an
+    // open edge, then the face's lit flag of the last volume build); made on first
+    // need for adjacencyFaces faces.
+    std::unique_ptr<int32_t[]> adjacency;
+    int32_t adjacencyFaces = 0;
 };
 
 struct cMesh {

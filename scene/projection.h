@@ -14,3 +14,6 @@ void resizeViewport(Engine& e, float aspect, int width, int height);
 int applyFogAndClear(Engine& e);
 // Background colour, also the fog colour.
 void setClearColour(Engine& e, float r, float g, float b, float a);
+// The quad (-1, 1), (1, 1), (1, -1), (-1, -1) at z 0 under identity projection and
+// modelview: the whole viewport, clockwise on screen. Both matrices are restored.
+void drawScreenQuad();

@@ -4,6 +4,7 @@
 // torus.obj + stripes.png a ring with texture coordinates
 // ground.obj + checker.png a large checkered floor
 // glass.obj               a thin panel, made transparent by the script
+// ball.obj                a sphere (the CSG solids)
 // CUBEMAP_<face>.png      the six faces of the environment cube map
 // sky_<face>.png          the six faces of the skybox: a sky over a hazy horizon
 // sunglow.png             the sun flare's sprite, puff.png a soft particle (alpha)
@@ -96,6 +97,26 @@ Obj torus(float major, float minor, int rings, int sides) {
             int a = i * (sides + 1) + j + 1, b = (i + 1) * (sides + 1) + j + 1;
             o.f(a, b, b + 1);
             o.f(a, b + 1, a + 1);
+        }
+    return o;
+}
+
+// A ball, counter-clockwise seen from outside; the poles are fans, so no face is
+// degenerate (the CSG passes and the shadow silhouettes want closed, clean meshes).
+Obj sphere(float r, int rings, int segments) {
+    Obj o;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= segments; ++j) {
+            float th = float(M_PI) * i / rings, ph = 2 * float(M_PI) * j / segments;
+            o.v(r * std::sin(th) * std::cos(ph), r * std::cos(th), -r * std::sin(th) * std::sin(ph));
+            o.vt(2.0f * j / segments, float(i) / rings);
+        }
+    const int row = segments + 1;
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            int a = i * row + j + 1, b = a + 1, c = a + row, d = c + 1;
+            if (i != rings - 1) o.f(a, c, d);
+            if (i != 0) o.f(a, d, b);
         }
     return o;
 }
@@ -332,6 +353,7 @@ int main(int argc, char** argv) {
     }
     bool ok = box(10, 10, 10).save(dir + "crate.obj");
     ok &= torus(12, 4, 48, 24).save(dir + "torus.obj");
+    ok &= sphere(10, 24, 32).save(dir + "ball.obj");
     {
         Obj g;
         const float floor[4][3] = {{-200, 0, 200}, {200, 0, 200}, {200, 0, -200}, {-200, 0, -200}};

@@ -81,6 +81,12 @@ protected:
         return c;
     }
 
+    // The colour at the window point where a world point lands (the camera is on the stack).
+    Rgb at(double x, double y, double z) {
+        const auto [wx, wy] = windowOf(x, y, z);
+        return pixel(wx, wy);
+    }
+
     // Window point where a world point lands under the current matrices and viewport.
     std::pair<int, int> windowOf(double x, double y, double z) {
         GLdouble mv[16], pr[16], wx = 0, wy = 0, wz = 0;

@@ -50,16 +50,6 @@ class ObjectRender : public GlTest {
         ASSERT_TRUE(executeCommand(*e, cmd(kClassObject, name, float(slot), a1, a2, a3, a4)).recognised)
             << name;
     }
-    // The colour at the window point where a world point lands (the camera is on the stack).
-    Rgb at(double x, double y, double z) {
-        GLdouble mv[16], pr[16], wx, wy, wz;
-        GLint vp[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, pr);
-        glGetIntegerv(GL_VIEWPORT, vp);
-        EXPECT_TRUE(gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz));
-        return pixel(int(wx), int(wy));
-    }
     Rgb centre() { return pixel(600, 400); }
     // One frame; the centre pixel before the swap.
     Rgb frameCentre() {
