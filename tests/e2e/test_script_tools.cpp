@@ -115,6 +115,13 @@ TEST_F(ScriptTools, WatchPlaysEachSavedScript) {
     script(version(1));
     long rssEarly = 0, rssLate = 0;
     std::string problems;
+    // Under AddressSanitizer freed memory waits in a quarantine (256 MB by default)
+    // before reuse, which would read as growth here; a small one keeps the check.
+    auto smallQuarantine = [] {
+        const char* given = getenv("ASAN_OPTIONS");
+        std::string options = given ? std::string(given) + ":" : "";
+        setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=1").c_str(), 1);
+    };
     RunResult r = run({"--watch", data.string()}, 120000, [&](pid_t pid) {
         for (int i = 1; i <= 20; ++i) {
             if (i > 1) script(version(i));
@@ -134,7 +141,7 @@ TEST_F(ScriptTools, WatchPlaysEachSavedScript) {
         script("scene color(1, 0, 0;\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         script("scene color(0, 1, 0);\nscene save;\nscene stop;\n");
-    });
+    }, "", smallQuarantine);
     EXPECT_EQ(problems, "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Script error\nline 1: syntax error"), std::string::npos) << r.out;
