@@ -1,6 +1,7 @@
 // Assets that are there but cannot be used are named on the debugger output, once
 // per name, with the reason; the script goes on with nothing loaded.
 #include "e2e_util.h"
+#include "tests/support/capacity.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ size_t count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST_F(ProgramRun, UnusableAssetsAreNamedOnceEach) {
+    VALDRIN_NEEDS_SLOTS(6, kTableSlots, "object");
     auto file = [&](const std::string& name, const Bytes& b) {
         std::ofstream(data / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
                                                             static_cast<std::streamsize>(b.size()));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "e2e_util.h"
+#include "tests/support/capacity.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ std::pair<int, int> screen(double x, double y, double z) {
 }
 
 TEST_F(StencilRun, ShadowOnTheFloorAndTheCommonPartOfTwoCubes) {
+    VALDRIN_NEEDS_SLOTS(4, kTableSlots, "object");
     meshes();
     script(R"(scene color(0, 0, 0.5);
 floor = load("floor");

@@ -4,6 +4,7 @@
 // the stencil buffer by the shadows do not leak into the parity tests.
 #include "effects/csg.h"
 #include "stencil_fixture.h"
+#include "tests/support/capacity.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ TEST_F(CsgTest, OpmodeSwitchesBetweenDifferenceAndIntersection) {
 }
 
 TEST_F(CsgTest, SettingsChooseNewOperandsAndWaitForActive) {
+    VALDRIN_NEEDS_SLOTS(5, kTableSlots, "object");
     solid(0, testobj::boxShape(3), {-30, 0, -60}, {1, 1, 0, 1});
     cubeWithTool(3, 4);
     const int c = csg(3, 0);
@@ -124,6 +126,7 @@ TEST_F(CsgTest, DeletingGivesBothObjectsBackWithTheToolInactive) {
 }
 
 TEST_F(CsgTest, ShadowCountsDoNotChangeTheResult) {
+    VALDRIN_NEEDS_SLOTS(4, kTableSlots, "object");
     // A wall behind the cubes lies in the shadow of a third cube, so the stencil
     // holds 1 under the cubes when the element draws.
     solid(2, stencil::floorShape(200), {0, 0, -150}, {0.8f, 0.8f, 0.8f, 1});
@@ -143,6 +146,7 @@ TEST_F(CsgTest, ShadowCountsDoNotChangeTheResult) {
 }
 
 TEST_F(CsgTest, AnEarlierElementsCountsDoNotLeakIntoALaterOne) {
+    VALDRIN_NEEDS_SLOTS(4, kTableSlots, "object");
     // Element 0, a difference far behind: its hole keeps an odd count (A's front
     // inside B is not drawn). Element 1, an intersection in front, covers the hole.
     solid(0, testobj::boxShape(20), {0, 0, -120}, kRedColour);

@@ -4,6 +4,7 @@
 #include "effects/shadow.h"
 #include "scene/light.h"
 #include "stencil_fixture.h"
+#include "tests/support/capacity.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ TEST_F(ShadowTest, ShortVolumeLeavesAFarReceiverUnshadowed) {
 }
 
 TEST_F(ShadowTest, ActivationWithoutLightOrCasterChangesNothing) {
+    VALDRIN_NEEDS_SLOTS(7, kTableSlots, "object");
     struct Case {
         const char* what;
         float object, caster;
@@ -140,6 +142,7 @@ TEST_F(ShadowTest, ActivationWithoutLightOrCasterChangesNothing) {
 }
 
 TEST_F(ShadowTest, DeletingTheHighestShadowHandsTheColourDown) {
+    VALDRIN_NEEDS_SLOTS(3, kTableSlots, "object");
     solid(0, floorShape(100), {0, -30, -80}, kFloorColour);
     solid(1, testobj::boxShape(5), {-30, 0, -80}, {1, 0, 0, 1});
     solid(2, testobj::boxShape(5), {30, 0, -80}, {1, 0, 0, 1});
@@ -164,6 +167,7 @@ TEST_F(ShadowTest, DeletingTheHighestShadowHandsTheColourDown) {
 }
 
 TEST_F(ShadowTest, VolumeFollowsItsObjectAndAnotherCaster) {
+    VALDRIN_NEEDS_SLOTS(3, kTableSlots, "object");
     cubeOverFloor();
     // A small cube casts for the big one (a simpler mesh standing in for a detailed one).
     solid(2, testobj::boxShape(3), {0, 0, -500}, {0, 1, 0, 1});
@@ -188,6 +192,7 @@ TEST_F(ShadowTest, VolumeFollowsItsObjectAndAnotherCaster) {
 }
 
 TEST_F(ShadowTest, OneShadowAtATimeCountsAsTheFrameStepDoes) {
+    VALDRIN_NEEDS_SLOTS(3, kTableSlots, "object");
     // Overlapping shadows of two cubes, one in volume mode: the frame step counts all
     // front faces, then all back faces; drawVolumes counts one shadow at a time.
     solid(0, floorShape(100), {0, -30, -80}, kFloorColour);

@@ -7,6 +7,7 @@
 
 #include "app/engine.h"
 #include "app/script_runner.h"
+#include "core/capacity.h"
 
 namespace {
 
@@ -62,12 +63,13 @@ TEST_F(Drain, OneRoundPerIntervalMarkPassedWhileTheScriptFloods) {
     send(3000);
     struct Case {
         int lateMs, executed;
-    } cases[] = {{0, 100}, {9, 100}, {10, 200}, {25, 300}, {49, 500}, {1000, 500}};
-    for (const Case& c : cases) EXPECT_EQ(drainLate(c.lateMs), c.executed) << "late by " << c.lateMs << " ms";
+    } cases[] = {{0, 1}, {9, 1}, {10, 2}, {25, 3}, {49, 5}, {1000, 5}};  // rings of records
+    for (const Case& c : cases)
+        EXPECT_EQ(drainLate(c.lateMs), c.executed * kQueueSlots) << "late by " << c.lateMs << " ms";
 }
 
 // The marks taken are the marks passed: frames of 36 ms take 3, 4, 3 … rounds, so the
-// script keeps 100 records per 10 ms however long the frames are.
+// script keeps a ring's worth of records per 10 ms however long the frames are.
 TEST_F(Drain, TheCadenceKeepsItsMarksAcrossLongFrames) {
     send(3000);
     int32_t start = r.nextDue;
@@ -77,8 +79,8 @@ TEST_F(Drain, TheCadenceKeepsItsMarksAcrossLongFrames) {
         int32_t tick = tickAdd(start, 36 * frame);
         executed += drainLate(static_cast<int32_t>(uint32_t(tick) - uint32_t(r.nextDue)));
     }
-    // The marks from 0 to 180 ms: 19 rounds of 100.
-    EXPECT_EQ(executed, 1900);
+    // The marks from 0 to 180 ms: 19 rounds of a ring each.
+    EXPECT_EQ(executed, 19 * kQueueSlots);
     EXPECT_EQ(r.nextDue, tickAdd(start, 190));
     // A frame longer than five rounds restarts the cadence after it.
     drainLate(1000);
@@ -86,10 +88,11 @@ TEST_F(Drain, TheCadenceKeepsItsMarksAcrossLongFrames) {
 }
 
 TEST_F(Drain, AScriptThatDoesNotFillTheRingIsNotWaitedFor) {
-    send(50);
+    const int half = kQueueSlots / 2;
+    send(half);
     int read0 = r.queue->readIndex;
     e.frameTick = tickAdd(r.nextDue, 40);
     drainCommands(r);
-    EXPECT_EQ(r.queue->readIndex - read0, 50);
+    EXPECT_EQ(r.queue->readIndex - read0, half);
     EXPECT_FALSE(r.queue->full());
 }

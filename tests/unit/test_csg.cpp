@@ -6,6 +6,7 @@
 #include "app/engine.h"
 #include "effects/csg.h"
 #include "tests/support/box_object.h"
+#include "tests/support/capacity.h"
 #include "tests/support/commands.h"
 
 namespace {
@@ -66,6 +67,7 @@ TEST_F(CsgUnit, CommandsInMatchingOrder) {
 }
 
 TEST_F(CsgUnit, ActiveNeedsBothObjectsBelowTheCountAndTheSwitch) {
+    VALDRIN_NEEDS_SLOTS(6, kTableSlots, "object");
     objects({0, 2, 5});   // count 6, slot 1 empty
     struct Case {
         float a, b;
@@ -95,6 +97,7 @@ TEST_F(CsgUnit, ActiveNeedsBothObjectsBelowTheCountAndTheSwitch) {
 }
 
 TEST_F(CsgUnit, DeleteAndCleanupGiveEveryMarkedObjectBack) {
+    VALDRIN_NEEDS_SLOTS(5, kTableSlots, "object");
     objects({0, 1, 2, 3});
     const int c = run(kClassNew, "cCSG", 0, 1).result;
     run(kClassCsg, "active", float(c), 1);

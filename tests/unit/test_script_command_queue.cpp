@@ -111,17 +111,19 @@ TEST(CommandQueue, ADrainStopsAtItsLimit) {
     for (int i = 0; i < kQueueSlots; ++i) postCommand(q, record(0, "color", float(i)), false);
     EXPECT_TRUE(q.full());
     Executor x;
-    EXPECT_EQ(drainQueue(q, Executor::run, &x, 30).executed, 30);
-    EXPECT_EQ(pendingRecords(q), 70);
-    EXPECT_EQ(drainQueue(q, Executor::run, &x).executed, 70);
-    ASSERT_EQ(x.firstArgs.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
+    const int limit = kQueueSlots * 3 / 10 > 0 ? kQueueSlots * 3 / 10 : 1;
+    EXPECT_EQ(drainQueue(q, Executor::run, &x, limit).executed, limit);
+    EXPECT_EQ(pendingRecords(q), kQueueSlots - limit);
+    EXPECT_EQ(drainQueue(q, Executor::run, &x).executed, kQueueSlots - limit);
+    ASSERT_EQ(x.firstArgs.size(), size_t(kQueueSlots));
+    for (int i = 0; i < kQueueSlots; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
 }
 
 // A record whose result asks to hold ends the drain; the rest stays for the next.
 TEST(CommandQueue, AHoldingRecordEndsTheDrain) {
     CommandQueue q;
-    for (const char* n : {"color", "save", "color", "fov"}) postCommand(q, record(0, n), false);
+    // Three records fit the smallest ring; the fourth is posted once a slot is free.
+    for (const char* n : {"color", "save", "color"}) postCommand(q, record(0, n), false);
     auto holdAtSave = [](void* ctx, const CommandRecord& rec) {
         static_cast<Executor*>(ctx)->names.push_back(rec.name);
         CommandResult r;
@@ -132,6 +134,7 @@ TEST(CommandQueue, AHoldingRecordEndsTheDrain) {
     DrainResult d = drainQueue(q, holdAtSave, &x);
     EXPECT_TRUE(d.held);
     EXPECT_EQ(d.executed, 2);
+    postCommand(q, record(0, "fov"), false);
     d = drainQueue(q, holdAtSave, &x);
     EXPECT_FALSE(d.held);
     EXPECT_EQ(d.executed, 2);

@@ -11,6 +11,7 @@
 #include "effects/shadow.h"
 #include "scene/light.h"
 #include "tests/support/box_object.h"
+#include "tests/support/capacity.h"
 #include "tests/support/commands.h"
 
 namespace {
@@ -179,16 +180,17 @@ TEST_F(ShadowUnit, QuadsRunFromTheEdgeAwayFromTheLightByTheExtrusion) {
 }
 
 TEST_F(ShadowUnit, NewTakesTheObjectAsCasterWhenTheSecondValueIsNegative) {
-    testobj::place(e, 3, {testobj::boxShape(1)});
+    const int o = kTableSlots - 1;
+    testobj::place(e, o, {testobj::boxShape(1)});
     struct Case {
         float a0, a1;
         int object, caster;
     } cases[] = {
-        {3, 0, 3, 0},         // one value: the statement's second value is 0
-        {3, -1, 3, 3},
-        {3, 4, 3, 4},
-        {3, 65535, 3, 3},     // negative as a 16-bit number
-        {3, 70000, 3, 70000},
+        {float(o), 0, o, 0},         // one value: the statement's second value is 0
+        {float(o), -1, o, o},
+        {float(o), 4, o, 4},
+        {float(o), 65535, o, o},     // negative as a 16-bit number
+        {float(o), 70000, o, 70000},
     };
     for (const Case& k : cases) {
         const int s = run(kClassNew, "cShadow", k.a0, k.a1).result;
@@ -198,13 +200,14 @@ TEST_F(ShadowUnit, NewTakesTheObjectAsCasterWhenTheSecondValueIsNegative) {
         run(kClassDelete, "cShadow", float(s));
     }
     // The caster's adjacency is built at creation.
-    run(kClassNew, "cShadow", 3, 3);
-    EXPECT_TRUE(e.objects.at(3)->meshes[0].materials[0].adjacency);
+    run(kClassNew, "cShadow", float(o), float(o));
+    EXPECT_TRUE(e.objects.at(o)->meshes[0].materials[0].adjacency);
 }
 
 TEST_F(ShadowUnit, CommandsSetTheirFields) {
     testobj::place(e, 0, {testobj::boxShape(1)});
-    testobj::place(e, 2, {testobj::boxShape(1)});
+    const int other = kTableSlots - 1;
+    testobj::place(e, other, {testobj::boxShape(1)});
     const int s = run(kClassNew, "cShadow", 0, -1).result;
     const cShadow& sh = *e.shadows.at(s);
     EXPECT_EQ(sh.extrusion, 100);
@@ -217,15 +220,15 @@ TEST_F(ShadowUnit, CommandsSetTheirFields) {
     EXPECT_FALSE(sh.volume);
     run(kClassShadow, "setlen", float(s), 10.7f);
     EXPECT_EQ(sh.extrusion, 10);
-    run(kClassShadow, "defobj", float(s), 2, 0);
-    EXPECT_EQ(sh.object, 2);
+    run(kClassShadow, "defobj", float(s), float(other), 0);
+    EXPECT_EQ(sh.object, other);
     EXPECT_EQ(sh.caster, 0);
-    run(kClassShadow, "defobj", float(s), 2, -3);
-    EXPECT_EQ(sh.caster, 2);
-    EXPECT_TRUE(e.objects.at(2)->meshes[0].materials[0].adjacency);
+    run(kClassShadow, "defobj", float(s), float(other), -3);
+    EXPECT_EQ(sh.caster, other);
+    EXPECT_TRUE(e.objects.at(other)->meshes[0].materials[0].adjacency);
     EXPECT_FALSE(run(kClassShadow, "bogus", float(s)).recognised);
     // A slot without a shadow is ignored.
-    EXPECT_TRUE(run(kClassShadow, "volume", 7, 1).recognised);
+    EXPECT_TRUE(run(kClassShadow, "volume", float(kTableSlots - 1), 1).recognised);
 }
 
 TEST_F(ShadowUnit, ActiveNeedsTheSwitchACasterBelowTheCountAndALight) {
@@ -257,10 +260,11 @@ TEST_F(ShadowUnit, TableFillsDeletesAndClears) {
     EXPECT_EQ(run(kClassNew, "cShadow", 0, 0).result, -1);
     EXPECT_EQ(run(kClassDelete, "cShadow", float(kTableSlots - 1)).result, 1);
     EXPECT_EQ(e.shadows.count, kTableSlots - 1);
-    EXPECT_EQ(run(kClassDelete, "cShadow", 5).result, 1);
-    EXPECT_EQ(run(kClassNew, "cShadow", 0, 0).result, 5);
-    EXPECT_EQ(run(kClassDelete, "cShadow", 1000).result, 0);
-    EXPECT_EQ(run(kClassStatus, "cShadow", 1000).result, 0);
+    const int middle = (kTableSlots - 1) / 2;
+    EXPECT_EQ(run(kClassDelete, "cShadow", float(middle)).result, 1);
+    EXPECT_EQ(run(kClassNew, "cShadow", 0, 0).result, middle);
+    EXPECT_EQ(run(kClassDelete, "cShadow", float(kTableSlots + 1)).result, 0);
+    EXPECT_EQ(run(kClassStatus, "cShadow", float(kTableSlots + 1)).result, 0);
     run(kClassScene, "cleanup");
     EXPECT_EQ(e.shadows.count, 0);
     EXPECT_EQ(e.shadows.firstFree(), 0);
