@@ -92,8 +92,9 @@ int checkDataFolder(const std::string& folder) {
     const std::string data = folder.back() == '/' ? folder : folder + "/";
     Finding found;
     std::string text;
-    if (!platform::readScriptText(data + "script.txt", text)) {
-        found.report("%s: not found", data + "script.txt");
+    std::string why;
+    if (!platform::readScriptText(data + "script.txt", text, &why)) {
+        found.report("%s: %s", data + "script.txt", why.empty() ? std::string("not found") : why);
         fflush(stdout);
         return 1;
     }

@@ -91,7 +91,13 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     // The queue outlives the runner: a script thread may still poll it at shutdown.
     r->queue = std::shared_ptr<CommandQueue>(new CommandQueue());
     std::string text;
-    if (!platform::readScriptText(e.dataFolder + "script.txt", text)) return r;
+    std::string why;
+    if (!platform::readScriptText(e.dataFolder + "script.txt", text, &why)) {
+        // A missing script is a normal empty scene; one that is there but cannot be
+        // read is worth a word, or the author sees nothing at all.
+        if (!why.empty()) debugPrint("script.txt not read: %s; the scene stays empty", why.c_str());
+        return r;
+    }
     auto program = std::make_unique<ScriptProgram>();
     parseScript(*program, text);
     if (program->errorCount != 0) return r;

@@ -120,7 +120,8 @@ FILE* openDataFile(const std::string& path, const char* mode);
 bool replaceFile(const std::string& path, const void* data, size_t size, std::string& why);
 // Whole text of a script file as text mode reads it: up to the first Ctrl-Z (0x1A),
 // without a UTF-8 byte-order mark at the start, every CR LF turned into LF; false
-// when it cannot be read.
-bool readScriptText(const std::string& path, std::string& text);
+// when it cannot be read. `why` (when given) gets the reason when the file is there
+// but unreadable (a folder, no permission); it stays empty for a missing file.
+bool readScriptText(const std::string& path, std::string& text, std::string* why = nullptr);
 
 }  // namespace platform

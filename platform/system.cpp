@@ -184,14 +184,19 @@ bool replaceFile(const std::string& path, const void* data, size_t size, std::st
     return ok;
 }
 
-bool readScriptText(const std::string& path, std::string& text) {
+bool readScriptText(const std::string& path, std::string& text, std::string* why) {
+    errno = 0;
     FILE* f = openDataFile(path, "rb");
-    if (!f) return false;
+    if (!f) {
+        if (why && errno != 0 && errno != ENOENT) *why = strerror(errno);
+        return false;
+    }
     text.clear();
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     bool ok = !ferror(f);
+    if (!ok && why) *why = strerror(errno);   // a folder opens, then fails to read
     fclose(f);
     // Text mode as the scripts' home platform reads it: a Ctrl-Z ends the text (old
     // editors leave one at the end). A UTF-8 byte-order mark at the start is skipped

@@ -1,0 +1,161 @@
+// Hostile data folders, one table: broken and oversized meshes and images, scripts of
+// random bytes, a 2 MB line, deep nesting, a folder the program may not read and a
+// script.txt that is a folder. Each run ends (or keeps running, with an empty scene)
+// as documented, says why, and leaves the folder as it was but for its screenshots.
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+
+#include "e2e_util.h"
+
+namespace {
+
+using Bytes = std::string;
+
+std::string text(const std::string& s) { return std::string(1, char(s.size())) + s; }
+std::string u32(uint32_t v) {
+    std::string b;
+    for (int k = 0; k < 4; ++k) b += char(v >> 8 * k);
+    return b;
+}
+// The start of a version-2 gfx file with one mesh of `vertices` vertices; `tail`
+// bytes of zeros follow where the vertex data should be.
+Bytes gfxClaiming(uint32_t vertices, size_t tail) {
+    return text("IX86 ValdrinEngine <****kelvu****>") + std::string{2, 0} + u32(1) + u32(0) + text("tri") +
+           u32(vertices) + std::string(tail, '\0');
+}
+// An 800-byte GIF that claims 65535 × 65535 pixels.
+Bytes hugeGif() {
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', '\xFF', '\xFF', '\xFF', '\xFF', '\x80', 0, 0, 0, 0, 0, '\xFF', '\xFF',
+               '\xFF', 0x2C, 0, 0, 0, 0, '\xFF', '\xFF', '\xFF', '\xFF', 0, 8};
+    for (int k = 0; k < 3; ++k) b += '\xFF' + std::string(255, 0x55);
+    return b + std::string{0, 0x3B};
+}
+Bytes randomBytes(size_t n) {
+    std::mt19937 g(7);
+    Bytes b(n, 0);
+    for (char& c : b) c = char(g());
+    return b;
+}
+
+// Every file under `dir` with its bytes, screenshots and folders aside.
+std::map<std::string, std::string> contents(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file() || (name.rfind("screen", 0) == 0 && it->path().extension() == ".png")) continue;
+        all[fs::relative(it->path(), dir).string()] = readText(it->path());
+    }
+    return all;
+}
+
+struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Bytes>> files;   // script.txt among them
+    bool keepsRunning;                                   // else it ends by itself, exit 0
+    std::string said;                                    // on standard output or error
+    bool green = false;                                  // the screenshot shows the script ran on
+};
+
+const std::string kSaveStop = "if (1) scene color(0, 1, 0);\nscene save;\nscene stop;\n";
+
+}  // namespace
+
+TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
+    const std::string longSum = "x = 0" + [] {
+        std::string s;
+        for (int i = 0; i < 1000000; ++i) s += "+1";
+        return s;
+    }() + ";\nif (x == 1000000) scene color(0, 1, 0);\nscene save;\nscene stop;\n";
+    const std::string deep = "x = " + std::string(100000, '(') + "1" + std::string(100000, ')') + ";\n";
+    const std::string nested = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')') + ";\n" +
+                               "if (x == 1) scene color(0, 1, 0);\nscene save;\nscene stop;\n";
+    const std::string loadAndSave = "a = load(\"m\");\n" + kSaveStop;
+    const Case cases[] = {
+        {"truncated gfx mesh", {{"m.gfx", gfxClaiming(3, 20)}, {"script.txt", loadAndSave}}, false,
+         "mesh m.gfx not loaded: a count is negative or exceeds the file", true},
+        {"gfx mesh claiming 2^31 vertices", {{"m.gfx", gfxClaiming(0x7FFFFFFF, 40)}, {"script.txt", loadAndSave}},
+         false, "mesh m.gfx not loaded: a count is negative or exceeds the file", true},
+        {"truncated PNG", {{"m.png", Bytes("\x89PNG\r\n\x1A\n", 8) + randomBytes(300)}, {"script.txt", loadAndSave}},
+         false, "image m not loaded: m.png: ", true},
+        {"image claiming 65535 x 65535", {{"m.png", hugeGif()}, {"script.txt", loadAndSave}}, false,
+         "image m not loaded: m.png: GIF header claims 65535 x 65535 pixels", true},
+        {"script of random bytes", {{"script.txt", randomBytes(4096)}}, true, "Script error\nline "},
+        {"a 2 MB line", {{"script.txt", longSum}}, false, "", true},
+        {"5000 nested brackets", {{"script.txt", nested}}, false, "", true},
+        {"100000 nested brackets", {{"script.txt", deep + kSaveStop}}, true, "Script error\nline 1: "},
+        {"script.txt is a folder", {{"script.txt/x", "scene stop;\n"}}, true,
+         "script.txt not read: Is a directory; the scene stays empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = data / "case";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : c.files) {
+            fs::create_directories((folder / name).parent_path());
+            std::ofstream(folder / name, std::ios::binary) << bytes;
+        }
+        const auto before = contents(folder);
+        // A program that keeps running is closed once it has said its piece.
+        auto closeOnceSaid = [&](pid_t pid) {
+            for (int t = 0; t < 15000; t += 20) {
+                if ((readText(data / ".stdout") + readText(data / ".stderr")).find(c.said) != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(pid, SIGTERM);
+        };
+        const RunResult r = c.keepsRunning ? run({folder.string()}, 30000, closeOnceSaid)
+                                           : run({folder.string()}, 30000);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        if (c.green) {
+            EXPECT_TRUE(near(pngPixel(folder / "screen1.png", 600, 400), {0, 255, 0}, 2));
+        }
+        EXPECT_TRUE(contents(folder) == before) << "the run changed files in its data folder";
+    }
+}
+
+// A data folder the program may not read: as root, the run drops to nobody first.
+TEST_F(ProgramRun, AnUnreadableDataFolderLeavesAnEmptySceneAndSaysSo) {
+    const fs::path folder = data / "closed";
+    fs::create_directories(folder);
+    std::ofstream(folder / "script.txt") << "scene stop;\n";
+    // nobody needs the display's cookie, readable.
+    const char* cookie = getenv("XAUTHORITY");
+    const fs::path ownCookie = data / "xauth";
+    if (cookie) fs::copy_file(cookie, ownCookie, fs::copy_options::overwrite_existing);
+    chmod(data.c_str(), 0755);
+    chmod(ownCookie.c_str(), 0644);
+    const bool root = geteuid() == 0;
+    if (root) {
+        // The program itself must be reachable for nobody, or there is nothing to test.
+        pid_t probe = fork();
+        if (probe == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && access(VALDRIN_EXE, X_OK) == 0 ? 0 : 1);
+        int status = 0;
+        waitpid(probe, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "nobody cannot run " << VALDRIN_EXE;
+    }
+    chmod(folder.c_str(), 0);
+    auto asNobody = [&] {
+        if (cookie) setenv("XAUTHORITY", ownCookie.c_str(), 1);
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    };
+    auto closeOnceSaid = [&](pid_t pid) {
+        for (int t = 0; t < 15000 && readText(data / ".stderr").find("not read") == std::string::npos; t += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGTERM);
+    };
+    // The outputs are opened before the switch, as the test's own files.
+    const RunResult r = run({folder.string()}, 30000, closeOnceSaid, "", asNobody);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("script.txt not read: Permission denied; the scene stays empty"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(folder / "script.txt"), "scene stop;\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
