@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/engine.h"
@@ -33,12 +34,21 @@ const char* swapControlExtension(const char* platformExt) {
     return nullptr;
 }
 
-void applyCapabilities(Engine& e, const char* E, const char* platformExt, int maxTextureSize) {
+bool anisotropyStalls(const char* renderer, const char* version) {
+    if (!renderer || !strstr(renderer, "llvmpipe")) return false;
+    const char* mesa = version ? strstr(version, "Mesa ") : nullptr;
+    int major = 0, minor = 0;
+    if (!mesa || sscanf(mesa + 5, "%d.%d", &major, &minor) != 2) return true;   // unknown: assume the old one
+    return major < 25 || (major == 25 && minor < 1);
+}
+
+void applyCapabilities(Engine& e, const char* E, const char* platformExt, int maxTextureSize, const char* renderer,
+                       const char* version) {
     if (e.arbPrograms) e.arbPrograms = has(E, "GL_ARB_fragment_program") && has(E, "GL_ARB_vertex_program");
     ext.swapControlExtension = swapControlExtension(platformExt);
     ext.swapControl = ext.swapControlExtension != nullptr;
     if (e.multisample) e.multisample = has(E, "GL_ARB_multisample");
-    bool aniso = has(E, "GL_EXT_texture_filter_anisotropic");
+    bool aniso = has(E, "GL_EXT_texture_filter_anisotropic") && !anisotropyStalls(renderer, version);
     if (e.anisotropic) e.anisotropic = aniso;
     if (!aniso) e.anisotropyLevel = 0;
     if (e.normalMapEnable)
@@ -53,7 +63,9 @@ int loadExtensions(Engine& e) {
     GLint units = 0, maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    applyCapabilities(e, E, platform::platformExtensions(), maxSize);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    applyCapabilities(e, E, platform::platformExtensions(), maxSize, renderer, version);
 
     fetch(ext.glGenBuffersARB, "glGenBuffersARB");
     fetch(ext.glBindBufferARB, "glBindBufferARB");
@@ -133,7 +145,10 @@ int loadExtensions(Engine& e) {
 
     // One line per decision, so a user on a strange driver sees what was chosen.
     debugPrint("multisample: %s, %d samples", e.multisample ? "on" : "off", e.sampleCount);
-    debugPrint("anisotropic filtering: %s, level %d", e.anisotropic ? "on" : "off", e.anisotropyLevel);
+    if (has(E, "GL_EXT_texture_filter_anisotropic") && anisotropyStalls(renderer, version))
+        debugPrint("anisotropic filtering: off, level 0 (this llvmpipe's anisotropic sampler can stall for minutes)");
+    else
+        debugPrint("anisotropic filtering: %s, level %d", e.anisotropic ? "on" : "off", e.anisotropyLevel);
     debugPrint("ARB programs: %s; normal maps: %s", e.arbPrograms ? "on" : "off",
                e.normalMapEnable ? "on" : "off");
     return 1;

@@ -133,7 +133,10 @@ TEST_F(ShellTest, CapabilityFlagsFollowTheDriver) {
     ASSERT_NE(E, nullptr);
     bool arb = strstr(E, "GL_ARB_vertex_program") && strstr(E, "GL_ARB_fragment_program");
     EXPECT_EQ(e->arbPrograms, arb);
-    EXPECT_EQ(e->anisotropic, strstr(E, "GL_EXT_texture_filter_anisotropic") != nullptr);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(e->anisotropic, strstr(E, "GL_EXT_texture_filter_anisotropic") != nullptr &&
+                                  !anisotropyStalls(renderer, version));
     EXPECT_EQ(e->multisample, strstr(E, "GL_ARB_multisample") != nullptr && e->sampleCount > 0);
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);

@@ -110,7 +110,10 @@ TEST_F(TextureTest, FullTableGivesZeroAndChangesNothing) {
 }
 
 TEST_F(TextureTest, FilterModesAtUpload) {
-    if (e->anisotropyLevel == 0) GTEST_SKIP() << "the driver has no anisotropic filtering";
+    // Uploads only: the parameters are checked even where the engine keeps the
+    // filtering off for the driver's sake.
+    const char* E = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!E || !strstr(E, "GL_EXT_texture_filter_anisotropic")) GTEST_SKIP() << "the driver has no anisotropic filtering";
     e->anisotropyLevel = 4;   // tells level-driven modes from the fixed 2.0 of mode 3
     image("dummy");
     loadTexture(*e, "dummy", GL_REPEAT);

@@ -145,6 +145,31 @@ TEST(Capabilities, FollowTheExtensionStrings) {
     }
 }
 
+// llvmpipe's anisotropic sampler before Mesa 25.1 can stall a frame for minutes on a
+// degenerate footprint: the filtering stays off there, as if the driver lacked it.
+TEST(Capabilities, AnisotropicFilteringStaysOffWhereTheSamplerStalls) {
+    struct Case {
+        const char *renderer, *version;
+        bool stalls;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6", true},
+        {"llvmpipe (LLVM 17.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 24.3.4", true},
+        {"llvmpipe (LLVM 19.1.7, 256 bits)", "4.5 (Compatibility Profile) Mesa 25.1.0", false},
+        {"llvmpipe (LLVM 19.1.7, 256 bits)", "4.5 (Compatibility Profile) Mesa 26.0.1", false},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5", true},   // no Mesa version: the old sampler
+        {"AMD Radeon RX 6600 (radeonsi, navi23)", "4.6 (Compatibility Profile) Mesa 22.3.6", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer) + " | " + c.version);
+        EXPECT_EQ(anisotropyStalls(c.renderer, c.version), c.stalls);
+        Engine e;
+        applyCapabilities(e, "GL_EXT_texture_filter_anisotropic", "", 2048, c.renderer, c.version);
+        EXPECT_EQ(e.anisotropic, !c.stalls);
+        EXPECT_EQ(e.anisotropyLevel, c.stalls ? 0 : 2);
+    }
+}
+
 TEST(Capabilities, MaximumTextureSizeIsLoweredToTheDriverLimit) {
     Engine e;
     e.maxTextureSize = 4096;
