@@ -68,16 +68,20 @@ for name, k in (("texture slots", 1), ("gl textures", 2), ("gl lists", 3)):
     print(f"{name:14}{mon[0][k]:>10}{at(mon, 60)[k]:>10}{mon[-1][k]:>10}")
 print(f"frame time median {mon[-1][4]:.2f} ms, 95th percentile {mon[-1][5]:.2f} ms (last 5 s)")
 for s in stats: print(s)
-# After the first minute nothing may grow: the peak of the last minute against the
-# peak of the second (the scene loops, so values swing within a round).
+# After the first minute nothing may grow: the peak of the second half against the
+# peak from the first minute to the middle. The scene loops, so values swing within
+# a round, and a slow machine makes a round (a bake every tenth) last minutes: halves
+# hold whole rounds where fixed minutes may not.
 fail = []
 if end_t >= 120:
-    base_rss = peak(proc, 60, 120, 1); last_rss = peak(proc, end_t - 60, end_t, 1)
+    mid = (60 + end_t) / 2
+    base_rss = peak(proc, 60, mid, 1); last_rss = peak(proc, mid, end_t, 1)
     if last_rss > base_rss * 1.05 + 4096: fail.append(f"RSS grew from {base_rss} to {last_rss} KiB")
-    if peak(proc, end_t - 60, end_t, 2) > peak(proc, 60, 120, 2): fail.append("open files grew")
+    if peak(proc, mid, end_t, 2) > peak(proc, 60, mid, 2): fail.append("open files grew")
     mt = mon[-1][0]
+    mmid = (60 + mt) / 2
     for name, k in (("texture slots", 1), ("gl textures", 2), ("gl lists", 3)):
-        if peak(mon, mt - 60, mt, k) > peak(mon, 60, 120, k): fail.append(f"{name} grew")
+        if peak(mon, mmid, mt, k) > peak(mon, 60, mmid, k): fail.append(f"{name} grew")
 else:
     print("soak: shorter than two minutes, growth not judged")
 if fail:
