@@ -57,6 +57,9 @@ if not proc or not mon:
     print("soak: no samples (did the engine start?)"); print(open(log).read()[-2000:]); sys.exit(1)
 def at(rows, t):
     return min(rows, key=lambda r: abs(r[0] - t))
+def median(rows, lo, hi, k):
+    vals = sorted(r[k] for r in rows if lo <= r[0] <= hi)
+    return vals[len(vals) // 2] if vals else None
 def peak(rows, lo, hi, k):
     vals = [r[k] for r in rows if lo <= r[0] <= hi]
     return max(vals) if vals else None
@@ -68,10 +71,10 @@ for name, k in (("texture slots", 1), ("gl textures", 2), ("gl lists", 3)):
     print(f"{name:14}{mon[0][k]:>10}{at(mon, 60)[k]:>10}{mon[-1][k]:>10}")
 print(f"frame time median {mon[-1][4]:.2f} ms, 95th percentile {mon[-1][5]:.2f} ms (last 5 s)")
 for s in stats: print(s)
-# After the first minute nothing may grow: the peak of the second half against the
-# peak from the first minute to the middle. The scene loops, so values swing within
-# a round, and a slow machine makes a round (a bake every tenth) last minutes: halves
-# hold whole rounds where fixed minutes may not.
+# After the first minute nothing may grow: the second half against the stretch from
+# the first minute to the middle. The scene loops, so counts swing within a round and
+# a 5 s sample may or may not catch a round's top: a count has grown only when both
+# its peak and its median rose (a leak lifts both; one lucky sample lifts one).
 fail = []
 if end_t >= 120:
     mid = (60 + end_t) / 2
@@ -81,7 +84,8 @@ if end_t >= 120:
     mt = mon[-1][0]
     mmid = (60 + mt) / 2
     for name, k in (("texture slots", 1), ("gl textures", 2), ("gl lists", 3)):
-        if peak(mon, mmid, mt, k) > peak(mon, 60, mmid, k): fail.append(f"{name} grew")
+        if peak(mon, mmid, mt, k) > peak(mon, 60, mmid, k) and median(mon, mmid, mt, k) > median(mon, 60, mmid, k):
+            fail.append(f"{name} grew")
 else:
     print("soak: shorter than two minutes, growth not judged")
 if fail:
