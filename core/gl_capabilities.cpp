@@ -145,10 +145,9 @@ int loadExtensions(Engine& e) {
 
     // One line per decision, so a user on a strange driver sees what was chosen.
     debugPrint("multisample: %s, %d samples", e.multisample ? "on" : "off", e.sampleCount);
-    if (has(E, "GL_EXT_texture_filter_anisotropic") && anisotropyStalls(renderer, version))
-        debugPrint("anisotropic filtering: off, level 0 (this llvmpipe's anisotropic sampler can stall for minutes)");
-    else
-        debugPrint("anisotropic filtering: %s, level %d", e.anisotropic ? "on" : "off", e.anisotropyLevel);
+    const bool stalls = has(E, "GL_EXT_texture_filter_anisotropic") && anisotropyStalls(renderer, version);
+    debugPrint("anisotropic filtering: %s, level %d%s", e.anisotropic ? "on" : "off", e.anisotropyLevel,
+               stalls ? " (this llvmpipe's anisotropic sampler can stall for minutes)" : "");
     debugPrint("ARB programs: %s; normal maps: %s", e.arbPrograms ? "on" : "off",
                e.normalMapEnable ? "on" : "off");
     return 1;

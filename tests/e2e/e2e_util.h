@@ -70,6 +70,9 @@ protected:
                   const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "",
                   const std::function<void()>& beforeStart = nullptr) {
         fs::path outPath = data / ".stdout", errPath = data / ".stderr";
+        // Emptied before the fork, so `whileRunning` never reads an earlier run's words.
+        std::ofstream(outPath, std::ios::trunc);
+        std::ofstream(errPath, std::ios::trunc);
         pid_t pid = fork();
         if (pid == 0) {
             int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -110,11 +113,13 @@ protected:
 
     RunResult runScript(int timeoutMs = 20000) { return run({data.string()}, timeoutMs); }
 
-    // For programs that keep running: once their standard output holds `text` (or
-    // after 15 s), lets them go on for `graceMs` more and ends them with SIGTERM.
+    // For programs that keep running: once their standard output or error holds
+    // `text` (or after 15 s), lets them go on for `graceMs` more and ends them with
+    // SIGTERM.
     std::function<void(pid_t)> terminateOnceSaid(const std::string& text, int graceMs = 500) {
         return [this, text, graceMs](pid_t pid) {
-            for (int t = 0; t < 15000 && readText(data / ".stdout").find(text) == std::string::npos; t += 20)
+            auto said = [&] { return (readText(data / ".stdout") + readText(data / ".stderr")).find(text); };
+            for (int t = 0; t < 15000 && said() == std::string::npos; t += 20)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
             kill(pid, SIGTERM);

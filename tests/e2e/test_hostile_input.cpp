@@ -8,30 +8,13 @@
 #include <random>
 
 #include "e2e_util.h"
+#include "tests/support/asset_bytes.h"
 
 namespace {
 
 using Bytes = std::string;
+using namespace assetbytes;
 
-std::string text(const std::string& s) { return std::string(1, char(s.size())) + s; }
-std::string u32(uint32_t v) {
-    std::string b;
-    for (int k = 0; k < 4; ++k) b += char(v >> 8 * k);
-    return b;
-}
-// The start of a version-2 gfx file with one mesh of `vertices` vertices; `tail`
-// bytes of zeros follow where the vertex data should be.
-Bytes gfxClaiming(uint32_t vertices, size_t tail) {
-    return text("IX86 ValdrinEngine <****kelvu****>") + std::string{2, 0} + u32(1) + u32(0) + text("tri") +
-           u32(vertices) + std::string(tail, '\0');
-}
-// An 800-byte GIF that claims 65535 × 65535 pixels.
-Bytes hugeGif() {
-    Bytes b = {'G', 'I', 'F', '8', '9', 'a', '\xFF', '\xFF', '\xFF', '\xFF', '\x80', 0, 0, 0, 0, 0, '\xFF', '\xFF',
-               '\xFF', 0x2C, 0, 0, 0, 0, '\xFF', '\xFF', '\xFF', '\xFF', 0, 8};
-    for (int k = 0; k < 3; ++k) b += '\xFF' + std::string(255, 0x55);
-    return b + std::string{0, 0x3B};
-}
 Bytes randomBytes(size_t n) {
     std::mt19937 g(7);
     Bytes b(n, 0);
@@ -101,15 +84,7 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
         }
         const auto before = contents(folder);
         // A program that keeps running is closed once it has said its piece.
-        auto closeOnceSaid = [&](pid_t pid) {
-            for (int t = 0; t < 15000; t += 20) {
-                if ((readText(data / ".stdout") + readText(data / ".stderr")).find(c.said) != std::string::npos) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            kill(pid, SIGTERM);
-        };
-        const RunResult r = c.keepsRunning ? run({folder.string()}, 30000, closeOnceSaid)
+        const RunResult r = c.keepsRunning ? run({folder.string()}, 30000, terminateOnceSaid(c.said))
                                            : run({folder.string()}, 30000);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
@@ -145,14 +120,8 @@ TEST_F(ProgramRun, AnUnreadableDataFolderLeavesAnEmptySceneAndSaysSo) {
         if (cookie) setenv("XAUTHORITY", ownCookie.c_str(), 1);
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     };
-    auto closeOnceSaid = [&](pid_t pid) {
-        for (int t = 0; t < 15000 && readText(data / ".stderr").find("not read") == std::string::npos; t += 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(pid, SIGTERM);
-    };
     // The outputs are opened before the switch, as the test's own files.
-    const RunResult r = run({folder.string()}, 30000, closeOnceSaid, "", asNobody);
+    const RunResult r = run({folder.string()}, 30000, terminateOnceSaid("not read"), "", asNobody);
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("script.txt not read: Permission denied; the scene stays empty"), std::string::npos) << r.err;

@@ -1,6 +1,7 @@
 // The queue between the script thread and the render thread, with two real threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -111,7 +112,7 @@ TEST(CommandQueue, ADrainStopsAtItsLimit) {
     for (int i = 0; i < kQueueSlots; ++i) postCommand(q, record(0, "color", float(i)), false);
     EXPECT_TRUE(q.full());
     Executor x;
-    const int limit = kQueueSlots * 3 / 10 > 0 ? kQueueSlots * 3 / 10 : 1;
+    const int limit = std::max(1, kQueueSlots * 3 / 10);
     EXPECT_EQ(drainQueue(q, Executor::run, &x, limit).executed, limit);
     EXPECT_EQ(pendingRecords(q), kQueueSlots - limit);
     EXPECT_EQ(drainQueue(q, Executor::run, &x).executed, kQueueSlots - limit);
