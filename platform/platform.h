@@ -70,6 +70,11 @@ bool nextMessage(Message& msg);
 void postMessage(const Message& msg);
 // SIGINT and SIGTERM become a Close message, so Ctrl+C ends a run normally.
 void installQuitSignals();
+// True when a quit is waiting: SIGINT/SIGTERM, the window's close button, a posted
+// Close, or the given quit key pressed. Long work on the render thread (a bake, a
+// heavy frame) calls it between steps to end early; it polls the window system at
+// most every 20 ms and leaves the messages queued for the message loop.
+bool quitRequested(int quitKey);
 
 // GLFW key code → virtual-key code (0 when the key has none).
 int virtualKey(int glfwKey);

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -228,6 +229,20 @@ bool nextMessage(Message& msg) {
 }
 
 void postMessage(const Message& msg) { push(msg); }
+
+bool quitRequested(int quitKey) {
+    if (quitSignalled) return true;
+    // Polling costs a round trip to the X server; long loops call this often.
+    static std::chrono::steady_clock::time_point lastPoll;
+    auto now = std::chrono::steady_clock::now();
+    if (glfwReady && now - lastPoll >= std::chrono::milliseconds(20)) {
+        lastPoll = now;
+        glfwPollEvents();
+    }
+    for (const Message& m : queue)
+        if (m.type == MessageType::Close || (m.type == MessageType::KeyDown && m.key == quitKey)) return true;
+    return quitSignalled != 0;
+}
 
 void installQuitSignals() {
     struct sigaction sa {};

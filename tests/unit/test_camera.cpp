@@ -126,6 +126,27 @@ TEST(Keyboard, ControlsOffIgnoreEverythingButQuit) {
     EXPECT_EQ(m.type, platform::MessageType::Close);
 }
 
+TEST(Keyboard, QuitRequestSeenWithoutTakingTheMessage) {
+    platform::Message m;
+    while (platform::nextMessage(m)) {
+    }
+    EXPECT_FALSE(platform::quitRequested(27));
+    platform::Message key{platform::MessageType::KeyDown};
+    key.key = 'A';
+    platform::postMessage(key);
+    EXPECT_FALSE(platform::quitRequested(27));
+    key.key = 27;
+    platform::postMessage(key);
+    EXPECT_TRUE(platform::quitRequested(27));
+    platform::postMessage(platform::Message{platform::MessageType::Close});
+    EXPECT_TRUE(platform::quitRequested(0));
+    // The messages stay for the loop to act on.
+    int n = 0;
+    while (platform::nextMessage(m)) ++n;
+    EXPECT_EQ(n, 3);
+    EXPECT_FALSE(platform::quitRequested(27));
+}
+
 TEST(Keyboard, TogglesAndStereoSteps) {
     RunningEngine e;
     for (int i = 0; i < 5; ++i) handleKey(e, e.keys[kKeyGeometry]);
