@@ -100,8 +100,10 @@ bool startEngine(const StartOptions& options) {
         if (e->dataFolder.back() != '/') e->dataFolder += '/';
     }
 
-    if (!createWindowAndContext(*e, 360, 140, 1200, 800, options.visible)) {
-        debugPrint("cannot create the window and its OpenGL context");
+    if (!createWindowAndContext(*e, 360, 140, options.width, options.height, options.visible, options.surface)) {
+        debugPrint(options.surface == platform::Surface::Headless
+                       ? "cannot create the offscreen surface and its OpenGL context"
+                       : "cannot create the window and its OpenGL context");
         return false;
     }
     if (options.startScript) {

@@ -5,11 +5,20 @@
 #include <string>
 
 #include "core/engine.h"
+#include "platform/platform.h"
+
+// The window's client area (or the offscreen surface) unless `--size` says otherwise.
+constexpr int kDefaultWidth = 1200, kDefaultHeight = 800;
+// `--size` up to 8192 a side: 8K video fits; llvmpipe's framebuffers stop at 16384,
+// and a 16384-square multisampled surface would need over 8 GB.
+constexpr int kMaxSurfaceSide = 8192;
 
 struct StartOptions {
     std::string dataFolder;   // empty: "Data/" beside the executable
     bool visible = true;      // tests open a hidden window
     bool startScript = true;  // tests drive the engine without a script
+    platform::Surface surface = platform::Surface::Window;
+    int width = kDefaultWidth, height = kDefaultHeight;   // `--size`: the window's client area or the offscreen surface
 };
 
 // Every group of the record back to its defaults, every table emptied.

@@ -13,6 +13,7 @@
 #include "core/frame_phase.h"
 #include "platform/platform.h"
 #include "scene/camera.h"
+#include "scene/light.h"
 #include "scene/projection.h"
 #include "scene/scene_render.h"
 
@@ -62,6 +63,12 @@ bool runFrame(Engine& e) {
 }
 
 bool beginFrame(Engine& e) {
+    if (!advanceFrame(e)) return false;
+    prepareFrame(e);
+    return true;
+}
+
+bool advanceFrame(Engine& e) {
     e.frameTick = static_cast<int32_t>(platform::tickCount());
     e.triangleCount = 0;
     if (e.runner && scriptRunning(*e.runner)) drainCommands(*e.runner);
@@ -72,7 +79,44 @@ bool beginFrame(Engine& e) {
         platform::sleepMs(10);
         return false;
     }
-    prepareFrame(e);
+    return true;
+}
+
+bool drawingCarriesOver(const Engine& e) {
+    // Particles move and flares fade while drawn, texture graphics render on their own
+    // timers, the blur and the full-screen bloom feed a frame into the next, glow and
+    // bloom make their textures when first drawn, shadow volumes are rebuilt with the
+    // lights of the frame their object moved in, CSG refreshes its operands'
+    // visibility, and a light riding on an object takes its place only in frames
+    // where the object was in view: a scene holding any of them is drawn frame by frame.
+    if (e.particles.count > 0 || e.flares.count > 0 || e.texgfxs.count > 0 || e.shadows.count > 0 ||
+        e.csgs.count > 0 || e.blur.at(0) || e.glow.at(0) || e.bloom.at(0))
+        return true;
+    for (int i = 0; i < e.lights.count; ++i)
+        if (const cLight* l = e.lights.at(i); l && l->object != -1) return true;
+    return false;
+}
+
+bool runUnseenFrame(Engine& e, bool draw, bool& drew) {
+    drew = false;
+    if (!e.stereo) glViewport(0, 0, e.width, e.height);
+    if (!advanceFrame(e)) return false;
+    if (draw || drawingCarriesOver(e)) {
+        drew = true;
+        prepareFrame(e);
+        renderEyes(e);
+        // The screenshots this frame would write were asked for before the first kept one.
+        e.pendingScreenshots = 0;
+        endFrame(e);
+        return true;
+    }
+    // What endFrame changes besides the picture. The objects' dirty flags and the
+    // view-changed flag stay set, so the next drawn frame redoes the frustum tests of
+    // everything that moved meanwhile, as the frames in between would have.
+    if (e.fadeActive) advanceFade(e);
+    e.pendingScreenshots = 0;
+    countFrame(e);
+    governFrameRate(e);
     return true;
 }
 
@@ -192,13 +236,17 @@ void stepFade(Engine& e) {
     setUnitSwitch(gl, kGlTexture2D, false);
     glColor4fv(e.fadeColour.data());
     drawScreenQuad();
+    advanceFade(e);
+    setSwitch(gl, kGlBlend, false);
+    setSwitch(gl, kGlDepthTest, true);
+}
+
+void advanceFade(Engine& e) {
     if (tickBefore(tickAdd(e.fadeStepTick, 10), e.frameTick)) {
         e.fadeStepTick = tickAdd(e.frameTick, 10);
         e.fadeColour[3] += e.fadeStep;
         if (e.fadeColour[3] <= 0.0f || e.fadeColour[3] >= 1.0f) e.fadeActive = false;
     }
-    setSwitch(gl, kGlBlend, false);
-    setSwitch(gl, kGlDepthTest, true);
 }
 
 void flushScreenshots(Engine& e) {

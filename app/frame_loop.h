@@ -12,11 +12,26 @@ void runMainLoop(Engine& e, void (*betweenFrames)(Engine&) = nullptr);
 // One frame: false when it was not due (pacing) or the engine stopped.
 bool runFrame(Engine& e);
 bool beginFrame(Engine& e);
+// beginFrame up to the pacing gate: clock, commands, updates; false when the frame
+// is not due or the engine stopped.
+bool advanceFrame(Engine& e);
 void endFrame(Engine& e);
+// A capture's frame before the first one it writes (`--capture N --from K`): the
+// clock, the commands, the updates, the fade and the counters move on as in a
+// drawn frame. It is also drawn, its screenshots dropped, when `draw` is set or
+// drawingCarriesOver (drew says which); false when the frame was not due or the
+// engine stopped.
+bool runUnseenFrame(Engine& e, bool draw, bool& drew);
+// True when drawing a frame of this scene changes more than its picture, so later
+// frames depend on it having been drawn (particles, flares, texture graphics, blur,
+// glow, bloom, shadows, CSG).
+bool drawingCarriesOver(const Engine& e);
 // The element rows' updates (animators, surfaces, deformers), before the pacing gate.
 void updateElements(Engine& e);
 void startFade(Engine& e, float r, float g, float b, float alpha, float step);
 void stepFade(Engine& e);
+// The fade's step without its quad (stepFade draws, then advances).
+void advanceFade(Engine& e);
 void drawGeometryView(Engine& e);
 void drawOverlay(Engine& e);
 

@@ -23,8 +23,10 @@ void reportWindowSystem(const char* text) { debugPrint("%s", text); }
 
 }  // namespace
 
-bool createWindowAndContext(Engine& e, int left, int top, int width, int height, bool visible) {
+bool createWindowAndContext(Engine& e, int left, int top, int width, int height, bool visible,
+                            platform::Surface surface) {
     platform::WindowRequest request;
+    request.surface = surface;
     request.left = left;
     request.top = top;
     request.width = width;
@@ -35,6 +37,7 @@ bool createWindowAndContext(Engine& e, int left, int top, int width, int height,
     platform::WindowResult win = platform::openWindow(request);
     if (!win.ok) return false;
     e.hasContext = true;
+    e.headless = win.headless;
     e.width = static_cast<int16_t>(width);
     e.height = static_cast<int16_t>(height);
     e.windowLeft = static_cast<int16_t>(left);
@@ -94,4 +97,5 @@ void destroyWindowAndContext(Engine& e) {
     platform::releaseContext();
     platform::closeWindow();
     e.hasContext = false;
+    e.headless = false;
 }

@@ -1,5 +1,7 @@
-// Program entry: valdrin [--stats] [--monitor SECONDS] [--watch | --capture N [--fps F]] [DIR]
+// Program entry: valdrin [--stats] [--monitor SECONDS] [--headless] [--size WxH]
+//                        [--watch | --capture N [--from K] [--fps F]] [DIR]
 //                valdrin --check [DIR]
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +20,43 @@ namespace {
 constexpr int kStartFailed = 1;
 
 const char* kUsage =
-    "usage: valdrin [--stats] [--monitor SECONDS] [--watch | --capture N [--fps F]] [DIR]\n"
+    "usage: valdrin [--stats] [--monitor SECONDS] [--headless] [--size WxH]\n"
+    "               [--watch | --capture N [--from K] [--fps F]] [DIR]\n"
     "       valdrin --check [DIR]\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
     "  --stats   print frame-time statistics to standard error at shutdown\n"
     "  --monitor SECONDS\n"
     "            every SECONDS seconds print frame times and the GL objects alive\n"
     "  --watch   play script.txt again, in the same window, whenever it changes\n"
+    "  --headless\n"
+    "            render offscreen (EGL), with no window, no display and no input\n"
+    "  --size WxH\n"
+    "            the window's (or the offscreen surface's) size in pixels (default 1200x800)\n"
     "  --capture N\n"
     "            play on a fixed clock and write frames 1..N as capture/frame0001.png ...,\n"
-    "            then end; --fps F sets the clock's rate (default 30 frames a second)\n"
+    "            then end; --fps F sets the clock's rate (default 30 frames a second);\n"
+    "            --from K writes frames K..N only, the same bytes as a whole capture's;\n"
+    "            with no display to open a window on, the capture renders headless\n"
     "  --check   check the script and the files it loads without opening a window;\n"
     "            exit 0 when clean, 1 when something was reported\n"
     "  --help    show this help\n"
     "  --version show the version\n";
+
+// "WxH": two whole numbers from 1 to the largest side.
+bool parseSize(const char* text, int& width, int& height) {
+    char* end = nullptr;
+    long w = strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X')) return false;
+    const char* second = end + 1;
+    long h = strtol(second, &end, 10);
+    if (end == second || *end != 0 || !isdigit(static_cast<unsigned char>(*text)) ||
+        !isdigit(static_cast<unsigned char>(*second)))
+        return false;
+    if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
 
 }  // namespace
 
@@ -41,7 +66,9 @@ int main(int argc, char** argv) {
     bool check = false;
     bool watchScript = false;
     int monitorSeconds = 0;
+    bool headless = false;
     long captureFrames = 0;
+    long captureFrom = 0;   // 0: not given
     double captureFps = 30;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -63,6 +90,31 @@ int main(int argc, char** argv) {
         }
         if (strcmp(a, "--watch") == 0) {
             watchScript = true;
+            continue;
+        }
+        if (strcmp(a, "--headless") == 0) {
+            headless = true;
+            continue;
+        }
+        if (strcmp(a, "--size") == 0) {
+            if (i + 1 >= argc || !parseSize(argv[i + 1], options.width, options.height)) {
+                fprintf(stderr, "valdrin: --size needs WIDTHxHEIGHT, each 1 to %d (for example 1920x1080)\n%s",
+                        kMaxSurfaceSide, kUsage);
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        if (strcmp(a, "--from") == 0) {
+            char* end = nullptr;
+            long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || *end != 0 || !isdigit(static_cast<unsigned char>(argv[i + 1][0])) || n < 1 ||
+                n > 999999) {
+                fprintf(stderr, "valdrin: --from needs the first frame to write (1 to 999999)\n%s", kUsage);
+                return 2;
+            }
+            captureFrom = n;
+            ++i;
             continue;
         }
         if (strcmp(a, "--capture") == 0 || strcmp(a, "--fps") == 0) {
@@ -103,6 +155,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "valdrin: --fps goes with --capture\n%s", kUsage);
         return 2;
     }
+    if (captureFrom > 0 && captureFrames == 0) {
+        fprintf(stderr, "valdrin: --from goes with --capture\n%s", kUsage);
+        return 2;
+    }
+    if (captureFrom > captureFrames) {
+        fprintf(stderr, "valdrin: --from %ld is past the last frame of --capture %ld\n%s", captureFrom, captureFrames,
+                kUsage);
+        return 2;
+    }
     if (watchScript && captureFrames > 0) {
         fprintf(stderr, "valdrin: --watch and --capture do not go together\n%s", kUsage);
         return 2;
@@ -127,9 +188,14 @@ int main(int argc, char** argv) {
     // A capture's clock is fixed from the start: the script's first sleeps and the
     // animators' first ticks are on it too.
     if (captureFrames > 0) platform::useFixedClock(0);
+    // A capture needs no one to watch it: without a display it renders offscreen.
+    options.surface = headless            ? platform::Surface::Headless
+                      : captureFrames > 0 ? platform::Surface::WindowElseHeadless
+                                          : platform::Surface::Window;
     bool started = startEngine(options);
     if (started && captureFrames > 0) {
-        if (!runCapture(*gEngine, static_cast<int>(captureFrames), captureFps)) started = false;
+        const int from = captureFrom > 0 ? static_cast<int>(captureFrom) : 1;
+        if (!runCapture(*gEngine, static_cast<int>(captureFrames), captureFps, from)) started = false;
     } else if (started) {
         runMainLoop(*gEngine, watchScript ? reloadScriptWhenChanged : nullptr);
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "platform/platform.h"
@@ -73,6 +75,23 @@ int scriptThread(void* arg) {
 // in the script changes the scene.
 bool screenshotWaiting(const Engine& e) { return e.hasContext && e.pendingScreenshots > 0; }
 
+// Any status query the selection row could answer (words match by substring).
+bool asksSelection(const ScriptProgram& program) {
+    std::vector<const SyntaxNode*> stack;
+    std::set<const SyntaxNode*> seen;
+    if (program.root) stack.push_back(program.root);
+    // A stack, not recursion: scripts may nest deeper than the native stack allows.
+    while (!stack.empty()) {
+        const SyntaxNode* n = stack.back();
+        stack.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (n->kind == NodeKind::Status && n->symbol && containsWord(n->symbol->name.c_str(), "selection")) return true;
+        for (const SyntaxNode* c : n->child)
+            if (c) stack.push_back(c);
+    }
+    return false;
+}
+
 CommandResult executeForEngine(void* context, const CommandRecord& rec) {
     Engine& e = *static_cast<Engine*>(context);
     CommandResult r = executeCommand(e, rec);
@@ -101,6 +120,7 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     auto program = std::make_unique<ScriptProgram>();
     parseScript(*program, text);
     if (program->errorCount != 0) return r;
+    r->readsDrawnFrame = asksSelection(*program);
 
     auto* state = new ScriptThreadState{std::move(program), r->queue};
     if (!platform::startThread(scriptThread, state, kScriptThreadStackBytes)) {

@@ -21,6 +21,9 @@ struct ScriptRunner {
     bool threadFailed = false;     // the script parsed but its thread could not start
     bool threadStarted = false;
     bool settleWarned = false;
+    // The script asks `status selection`, which reads the depth of the frame drawn
+    // last: a capture starting past its first frame draws the frames before it.
+    bool readsDrawnFrame = false;
     // Shared with the script thread, which is never joined: whichever of the two
     // lives longer frees it.
     std::shared_ptr<CommandQueue> queue;

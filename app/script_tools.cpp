@@ -52,7 +52,7 @@ void reloadScriptWhenChanged(Engine& e) {
     reloadScript(e);
 }
 
-bool runCapture(Engine& e, int frames, double fps) {
+bool runCapture(Engine& e, int frames, double fps, int from) {
     const std::string folder = e.dataFolder + "capture/";
     if (!platform::makeFolder(folder)) {
         debugPrint("capture: cannot make the folder %s", folder.c_str());
@@ -63,6 +63,11 @@ bool runCapture(Engine& e, int frames, double fps) {
     auto settle = [&] {
         if (e.runner && scriptRunning(*e.runner)) settleScript(*e.runner);
     };
+    // Frames before `from` are played unseen. The one just before it is always drawn:
+    // the GL state it leaves is what the first written frame starts from in a whole
+    // capture. A script that reads the drawn picture back has every frame drawn.
+    const bool drawEvery = e.runner && e.runner->readsDrawnFrame;
+    int unseen = 0, drawn = 0;
     for (int k = 1; k <= frames && e.running; ++k) {
         // The clock moves only once the script is idle at the current tick (also
         // before the first frame, and after a screenshot's frame let it go on), so
@@ -73,12 +78,20 @@ bool runCapture(Engine& e, int frames, double fps) {
         if (!e.running) break;
         settle();
         if (!e.running) break;
-        snprintf(name, sizeof name, "frame%04d.png", k);
-        e.frameCapturePath = folder + name;
         // Every frame is due: the pacing governor has nothing to hold back.
         e.frameDelay = 0;
+        if (k < from) {
+            bool drew = false;
+            if (!runUnseenFrame(e, drawEvery || k == from - 1, drew)) break;
+            ++unseen;
+            drawn += drew;
+            continue;
+        }
+        snprintf(name, sizeof name, "frame%04d.png", k);
+        e.frameCapturePath = folder + name;
         if (!runFrame(e)) break;
     }
+    if (from > 1) debugPrint("capture: %d frames before frame %d played unseen, %d of them drawn", unseen, from, drawn);
     e.frameCapturePath.clear();
     e.running = false;
     return true;

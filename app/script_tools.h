@@ -1,6 +1,6 @@
 // Authoring modes of the program: `--watch` plays the script again whenever
 // script.txt changes, keeping the window; `--capture N` plays it on a fixed clock
-// and writes frames 1..N as PNG files.
+// and writes frames 1..N (or K..N) as PNG files.
 #pragma once
 
 struct Engine;
@@ -14,6 +14,8 @@ void reloadScript(Engine& e);
 
 // The clock is fixed before start-up (platform::useFixedClock); each frame advances
 // it by 1000 / fps ms, lets the script run until it sleeps past the new tick, draws,
-// and writes "<data folder>capture/frame0001.png" and on. False when the capture
-// folder cannot be made.
-bool runCapture(Engine& e, int frames, double fps);
+// and writes "<data folder>capture/frame0001.png" and on. Frames before `from` are
+// played on the same clock without being written (runUnseenFrame), so frames
+// from..frames are the bytes a whole capture writes for them. False when the
+// capture folder cannot be made.
+bool runCapture(Engine& e, int frames, double fps, int from = 1);

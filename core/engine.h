@@ -59,6 +59,7 @@ struct InputState {
 // Set at start-up from what the driver offers; a missing extension clears its switch.
 struct Capabilities {
     bool hasContext = false;
+    bool headless = false;           // offscreen surface: no window, no input
     bool anisotropic = true;
     int32_t anisotropyLevel = 2;
     bool swapInterval = true;

@@ -11,7 +11,13 @@ namespace platform {
 
 // ---- window and context -------------------------------------------------------
 
+// Where the frames go: a window on the display, an offscreen surface with no window
+// and no input (EGL, Mesa's surfaceless platform), or the window when a display is
+// reachable and the offscreen surface when none is.
+enum class Surface : uint8_t { Window, Headless, WindowElseHeadless };
+
 struct WindowRequest {
+    Surface surface = Surface::Window;
     const char* title = "Valdrin";
     int left = 360, top = 140, width = 1200, height = 800;
     int colorBits = 24, alphaBits = 8, depthBits = 16, stencilBits = 8;
@@ -25,10 +31,13 @@ struct WindowResult {
     bool ok = false;
     bool multisample = false;   // false when the multisampled request had to be dropped
     int samples = 0;            // samples per pixel the context really has
+    bool headless = false;      // the frames go to the offscreen surface
 };
 
-// Opens the one window with its OpenGL context made current. When the request
-// with samples fails it is retried without multisampling.
+// Opens the one window (or the offscreen surface) with its OpenGL context made
+// current. When the request with samples fails it is retried without multisampling.
+// Every call below acts on the offscreen surface while it is the one open: it
+// "exists", has the requested size, swaps without presenting and has no messages.
 WindowResult openWindow(const WindowRequest& request);
 void closeWindow();
 bool windowExists();
@@ -42,7 +51,7 @@ void setWindowTitle(const char* title);
 
 // Extension entry point of the current context, or null.
 void* glProc(const char* name);
-// The window-system extension string (GLX).
+// The window-system extension string (GLX; EGL's for the offscreen surface).
 const char* platformExtensions();
 // The window system's swap-interval call: it goes through GLX_EXT_swap_control,
 // GLX_MESA_swap_control or GLX_SGI_swap_control, the first one offered (the SGI

@@ -1,6 +1,7 @@
-// Window, context and message queue on GLFW (X11/GLX).
+// Window, context and message queue on GLFW (X11/GLX); the calls go to the
+// offscreen surface (platform/headless.cpp) while that is the one open.
 #include "platform/platform.h"
-
+#include "platform/headless.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -92,9 +93,18 @@ void report(const char* text) {
     if (reportTo) reportTo(text);
 }
 
+// While GLFW starts for a surface that may fall back to the offscreen one, its
+// complaint is kept: it says why no display was reachable.
+bool holdErrors = false;
+std::string heldError;
+
 void onError(int code, const char* text) {
     char line[512];
     snprintf(line, sizeof line, "window system error %d: %s", code, text);
+    if (holdErrors) {
+        heldError = text ? text : "";
+        return;
+    }
     report(line);
 }
 
@@ -119,12 +129,28 @@ GLFWwindow* tryOpen(const WindowRequest& request, int samples) {
 
 WindowResult openWindow(const WindowRequest& request) {
     WindowResult result;
-    if (window) return result;
+    if (window || headless::isOpen()) return result;
     reportTo = request.report;
+    if (request.surface == Surface::Headless) {
+        result = headless::open(request, reportTo);
+        result.headless = result.ok;
+        return result;
+    }
     glfwSetErrorCallback(onError);
     if (!glfwReady) {
-        if (!glfwInit()) return result;
-        glfwReady = true;
+        holdErrors = request.surface == Surface::WindowElseHeadless;
+        heldError.clear();
+        glfwReady = glfwInit() == GLFW_TRUE;
+        holdErrors = false;
+        if (!glfwReady && request.surface == Surface::WindowElseHeadless) {
+            std::string line = "no display reachable (" + (heldError.empty() ? "GLFW cannot start" : heldError) +
+                               "): rendering headless";
+            report(line.c_str());
+            result = headless::open(request, reportTo);
+            result.headless = result.ok;
+            return result;
+        }
+        if (!glfwReady) return result;
     }
     window = tryOpen(request, request.samples);
     result.multisample = request.samples > 0;
@@ -155,6 +181,7 @@ WindowResult openWindow(const WindowRequest& request) {
 }
 
 void closeWindow() {
+    headless::close();
     if (window) {
         glfwMakeContextCurrent(nullptr);
         glfwDestroyWindow(window);
@@ -167,21 +194,35 @@ void closeWindow() {
     }
 }
 
-bool windowExists() { return window != nullptr; }
+bool windowExists() { return window != nullptr || headless::isOpen(); }
 
 void makeContextCurrent() {
-    if (window && glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
+    if (headless::isOpen())
+        headless::makeCurrent();
+    else if (window && glfwGetCurrentContext() != window)
+        glfwMakeContextCurrent(window);
 }
 
-void releaseContext() { glfwMakeContextCurrent(nullptr); }
+void releaseContext() {
+    if (headless::isOpen())
+        headless::release();
+    else if (glfwReady)
+        glfwMakeContextCurrent(nullptr);
+}
 
 void swapBuffers() {
-    if (window) glfwSwapBuffers(window);
+    if (headless::isOpen())
+        headless::swap();
+    else if (window)
+        glfwSwapBuffers(window);
 }
 
 void clientSize(int& width, int& height) {
     width = height = 0;
-    if (window) glfwGetFramebufferSize(window, &width, &height);
+    if (headless::isOpen())
+        headless::size(width, height);
+    else if (window)
+        glfwGetFramebufferSize(window, &width, &height);
 }
 
 void showWindow() {
@@ -195,11 +236,13 @@ void setWindowTitle(const char* title) {
 }
 
 void* glProc(const char* name) {
+    if (headless::isOpen()) return headless::proc(name);
     if (!glfwReady) return nullptr;
     return reinterpret_cast<void*>(glfwGetProcAddress(name));
 }
 
 const char* platformExtensions() {
+    if (headless::isOpen()) return headless::extensions();
     if (!window) return "";
     makeContextCurrent();
     Display* display = glXGetCurrentDisplay();
