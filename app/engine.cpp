@@ -101,9 +101,8 @@ bool startEngine(const StartOptions& options) {
     }
 
     if (!createWindowAndContext(*e, 360, 140, options.width, options.height, options.visible, options.surface)) {
-        debugPrint(options.surface == platform::Surface::Headless
-                       ? "cannot create the offscreen surface and its OpenGL context"
-                       : "cannot create the window and its OpenGL context");
+        debugPrint(e->headless ? "cannot create the offscreen surface and its OpenGL context"
+                               : "cannot create the window and its OpenGL context");
         return false;
     }
     if (options.startScript) {

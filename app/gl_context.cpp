@@ -35,9 +35,10 @@ bool createWindowAndContext(Engine& e, int left, int top, int width, int height,
     request.visible = visible;
     request.report = reportWindowSystem;
     platform::WindowResult win = platform::openWindow(request);
+    // Set on failure too: start-up then names the surface that could not be made.
+    e.headless = win.headless;
     if (!win.ok) return false;
     e.hasContext = true;
-    e.headless = win.headless;
     e.width = static_cast<int16_t>(width);
     e.height = static_cast<int16_t>(height);
     e.windowLeft = static_cast<int16_t>(left);

@@ -31,7 +31,7 @@ struct WindowResult {
     bool ok = false;
     bool multisample = false;   // false when the multisampled request had to be dropped
     int samples = 0;            // samples per pixel the context really has
-    bool headless = false;      // the frames go to the offscreen surface
+    bool headless = false;      // the offscreen surface was asked for (or fallen back to)
 };
 
 // Opens the one window (or the offscreen surface) with its OpenGL context made

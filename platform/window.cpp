@@ -133,7 +133,7 @@ WindowResult openWindow(const WindowRequest& request) {
     reportTo = request.report;
     if (request.surface == Surface::Headless) {
         result = headless::open(request, reportTo);
-        result.headless = result.ok;
+        result.headless = true;
         return result;
     }
     glfwSetErrorCallback(onError);
@@ -147,7 +147,7 @@ WindowResult openWindow(const WindowRequest& request) {
                                "): rendering headless";
             report(line.c_str());
             result = headless::open(request, reportTo);
-            result.headless = result.ok;
+            result.headless = true;
             return result;
         }
         if (!glfwReady) return result;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the engine and plays a demo scene: in a window when there is a display,
-# otherwise headless under Xvfb, saving a screenshot whose path is printed.
-#   tools/demo.sh        the demo scene (build/Data)
-#   tools/demo.sh bake   the lightmap example (build/Bake): headless, it is baked (key
-#                        B) in a first run and loaded from its gfx file in a second
+# otherwise headless, printing the path of a picture of it.
+#   tools/demo.sh        the demo scene (build/Data); headless it renders offscreen
+#                        and writes the frame at DEMO_SECONDS (default 6) seconds
+#   tools/demo.sh bake   the lightmap example (build/Bake): without a display it is
+#                        played under Xvfb, baked (key B) in a first run and loaded
+#                        from its gfx file in a second
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scene=${1:-demo}
@@ -57,5 +59,8 @@ if [[ "$scene" == bake ]]; then
   echo "baked: $(play b 2 120)"
   echo "loaded from room.gfx: $(play g 2 5)"
 else
-  echo "demo screenshot: $(play g "${DEMO_SECONDS:-6}" 2)"
+  # No key is needed: a capture on the fixed clock writes just the frame at that time.
+  frame=$(( ${DEMO_SECONDS:-6} * 30 ))
+  "$build/valdrin" --headless --capture "$frame" --from "$frame" "$data"
+  echo "demo frame: $(realpath "$(printf '%s/capture/frame%04d.png' "$data" "$frame")")"
 fi

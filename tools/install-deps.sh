@@ -5,12 +5,15 @@
 #   tools/install-deps.sh --bench   also the tools the benchmarks compare against
 #   tools/install-deps.sh --fuzz    also clang's libFuzzer runtime
 #   tools/install-deps.sh --package the tools CPack needs for the Debian package
+#   tools/install-deps.sh --cluster a one-machine Slurm cluster (tools/slurm/, the CI stage)
+#   tools/install-deps.sh --video   ffmpeg, to encode a capture's frames as a video
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libfreeimage-dev
   libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
+  libegl-dev libegl-mesa0
   libglfw3-dev
   flex bison
   googletest libgtest-dev libbenchmark-dev
@@ -22,7 +25,9 @@ for arg in "$@"; do
     --bench) packages+=(lua5.4 libassimp-dev libirrlicht-dev) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(dpkg-dev file) ;;
-    *) echo "usage: $0 [--bench] [--fuzz] [--package]" >&2; exit 2 ;;
+    --cluster) packages+=(slurm-wlm munge) ;;
+    --video) packages+=(ffmpeg) ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--cluster] [--video]" >&2; exit 2 ;;
   esac
 done
 

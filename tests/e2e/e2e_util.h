@@ -1,5 +1,6 @@
 // Runs the real program on a temporary data folder and inspects what it left:
-// exit code, standard output and error, and the pixels of its screenshots.
+// exit code, standard output and error, and the pixels of its screenshots. The
+// program renders offscreen unless a test gives it a display.
 #pragma once
 
 #include <FreeImage.h>
@@ -41,6 +42,9 @@ inline std::string readText(const fs::path& p) {
 class ProgramRun : public ::testing::Test {
 protected:
     fs::path data;
+    // Runs given no display of their own render offscreen (`--headless`), so no X
+    // server is needed; a test of the window itself sets this to false.
+    bool headless = true;
 
     void SetUp() override {
         char tmpl[] = "/tmp/valdrin-e2e-XXXXXX";
@@ -65,10 +69,12 @@ protected:
 
     // Runs valdrin with the arguments; kills it (exit code -1) after timeoutMs.
     // `whileRunning` is called once the process has started (key presses …);
+    // `display` runs it in a window there, else it runs headless (see `headless`);
     // `beforeStart` runs in the new process just before the program (environment …).
     RunResult run(std::vector<std::string> args, int timeoutMs = 20000,
                   const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "",
                   const std::function<void()>& beforeStart = nullptr) {
+        if (headless && display.empty()) args.insert(args.begin(), "--headless");
         fs::path outPath = data / ".stdout", errPath = data / ".stderr";
         // Emptied before the fork, so `whileRunning` never reads an earlier run's words.
         std::ofstream(outPath, std::ios::trunc);

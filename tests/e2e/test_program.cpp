@@ -38,7 +38,7 @@ TEST_F(ProgramRun, RunsWithoutADataFolderAndStopsOnRequest) {
         int err = open((data / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(devnull, 1);
         dup2(err, 2);
-        execl(exe.c_str(), exe.c_str(), "--stats", nullptr);
+        execl(exe.c_str(), exe.c_str(), "--headless", "--stats", nullptr);
         _exit(127);
     }
     terminateAfter(pid, 1500);
@@ -132,6 +132,7 @@ TEST_F(ProgramRun, ExitEndsTheProcessAtOnce) {
 // With no display to open the window on, start-up fails and says so, and the exit
 // code tells whoever started the program.
 TEST_F(ProgramRun, AFailedStartEndsWithExitCodeOne) {
+    headless = false;
     script("scene stop;\n");
     for (const char* display : {"", ":98765"}) {
         RunResult r = run({data.string()}, 15000, nullptr, "", [display] {

@@ -1,5 +1,7 @@
-// A real engine with its window and OpenGL context (Mesa under Xvfb in CI) on a
-// temporary data folder, for tests that render and read pixels back.
+// A real engine with its OpenGL context on a temporary data folder, for tests that
+// render and read pixels back. The context is the offscreen one (EGL, Mesa's
+// surfaceless platform): no display is needed. A fixture that needs a real window
+// sets `surface` to platform::Surface::Window in its constructor (and then a display).
 #pragma once
 
 #include <GL/gl.h>
@@ -28,6 +30,7 @@ class GlTest : public ::testing::Test {
 protected:
     Engine* e = nullptr;
     fs::path data;
+    platform::Surface surface = platform::Surface::Headless;
 
     // Files the data folder should hold before the engine starts (font, script ...).
     virtual void prepareData() {}
@@ -40,6 +43,7 @@ protected:
         StartOptions o;
         o.dataFolder = data.string() + "/";
         o.startScript = false;
+        o.surface = surface;
         ASSERT_TRUE(startEngine(o));
         e = gEngine;
     }
