@@ -22,10 +22,10 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(lua5.4 libassimp-dev libirrlicht-dev) ;;
+    --bench) packages+=(lua5.4 libassimp-dev libirrlicht-dev time) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(dpkg-dev file) ;;
-    --cluster) packages+=(slurm-wlm munge) ;;
+    --cluster) packages+=(slurm-wlm munge python3) ;;
     --video) packages+=(ffmpeg) ;;
     *) echo "usage: $0 [--bench] [--fuzz] [--package] [--cluster] [--video]" >&2; exit 2 ;;
   esac

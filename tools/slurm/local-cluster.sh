@@ -52,7 +52,7 @@ while [[ "$slurmd_port" == "$ctld_port" ]]; do slurmd_port=$(free_port); done
 dd if=/dev/urandom of="$dir/munge.key" bs=1024 count=1 status=none
 chmod 400 "$dir/munge.key"
 /usr/sbin/munged --foreground --force --key-file="$dir/munge.key" --socket="$dir/munge.socket" \
-  --pid-file="$dir/munged.pid" --log-file="$dir/munged.log" --seed-file="$dir/munged.seed" &
+  --pid-file="$dir/munged.pid" --log-file="$dir/munged.log" --seed-file="$dir/munged.seed" </dev/null >>"$dir/munged.out" 2>&1 &
 echo $! >"$dir/munged.daemon"
 for _ in $(seq 50); do [[ -S "$dir/munge.socket" ]] && break; sleep 0.1; done
 [[ -S "$dir/munge.socket" ]] || { echo "munged did not start: $(tail -3 "$dir/munged.log" 2>/dev/null)" >&2; exit 1; }
@@ -90,9 +90,9 @@ NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=local Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF="$dir/slurm.conf"
-/usr/sbin/slurmctld -D -i -f "$SLURM_CONF" >>"$dir/slurmctld.out" 2>&1 &
+/usr/sbin/slurmctld -D -i -f "$SLURM_CONF" </dev/null >>"$dir/slurmctld.out" 2>&1 &
 echo $! >"$dir/slurmctld.daemon"
-/usr/sbin/slurmd -D -f "$SLURM_CONF" -N "$host" >>"$dir/slurmd.out" 2>&1 &
+/usr/sbin/slurmd -D -f "$SLURM_CONF" -N "$host" </dev/null >>"$dir/slurmd.out" 2>&1 &
 echo $! >"$dir/slurmd.daemon"
 # Ready once the node takes jobs.
 for _ in $(seq 150); do
