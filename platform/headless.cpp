@@ -240,8 +240,12 @@ void release() {
 }
 
 void swap() {
-    // A pbuffer has nothing to present; the swap still ends the frame's commands.
-    if (isOpen()) egl.swapBuffers(display, surface);
+    if (!isOpen()) return;
+    // A pbuffer has nothing to present, and its swap does not even flush: without
+    // the finish, frames would only queue their commands and take no time, and a
+    // run would spin through thousands of them a second unlike any window.
+    glFinish();
+    egl.swapBuffers(display, surface);
 }
 
 void size(int& width, int& height) {

@@ -9,16 +9,20 @@ namespace {
 
 class ScriptTools : public ProgramRun {
 protected:
-    // Waits up to `ms` for a file to appear.
+    // Waits up to `ms` for a picture to appear and be readable whole.
     bool waitFor(const fs::path& p, int ms) {
         for (int waited = 0; waited < ms; waited += 20) {
-            if (fs::exists(p)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));   // written whole
-                return true;
-            }
+            if (fs::exists(p) && pngPixel(p, 0, 0).r >= 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // Saves script.txt in one step (a new file renamed over it), as editors do: a
+    // file watched while written in place can be seen half-way, played, and then
+    // seen changed again when the write ends.
+    void saveScript(const std::string& text) {
+        writeFile("script.txt.new", text);
+        fs::rename(data / "script.txt.new", data / "script.txt");
     }
     static long residentKiB(pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -124,7 +128,7 @@ TEST_F(ScriptTools, WatchPlaysEachSavedScript) {
     };
     RunResult r = run({"--watch", data.string()}, 120000, [&](pid_t pid) {
         for (int i = 1; i <= 20; ++i) {
-            if (i > 1) script(version(i));
+            if (i > 1) saveScript(version(i));
             const fs::path shot = data / ("screen" + std::to_string(i) + ".png");
             if (!waitFor(shot, 15000)) {
                 problems += "no " + shot.filename().string() + "; ";
@@ -138,9 +142,9 @@ TEST_F(ScriptTools, WatchPlaysEachSavedScript) {
             // The file's time must move on for the next save to be seen as one.
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
-        script("scene color(1, 0, 0;\n");
+        saveScript("scene color(1, 0, 0;\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        script("scene color(0, 1, 0);\nscene save;\nscene stop;\n");
+        saveScript("scene color(0, 1, 0);\nscene save;\nscene stop;\n");
     }, "", smallQuarantine);
     EXPECT_EQ(problems, "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
