@@ -5,6 +5,7 @@
 
 #include "tests/e2e/e2e_util.h"
 #include "tests/e2e/private_display.h"
+#include "tests/support/capacity.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ struct FromCase {
 // so does a script that reads the drawn picture back (`status selection`, here
 // counting how often the crate was under the centre and moving it by the count).
 TEST_F(Headless, FromWritesTheBytesOfTheWholeCapture) {
+    VALDRIN_NEEDS_SLOTS(3, kTableSlots, "object");
     copyDemoAssets();
     const FromCase cases[] = {
         {"stepped", kSteppedScene, false},
