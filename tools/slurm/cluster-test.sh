@@ -11,6 +11,11 @@ cd "$(dirname "$0")/../.."
 build=${1:-${VALDRIN_BUILD_DIR:-build}}
 frames=12 tasks=4 size=320x240 fps=10
 
+# The daemons run as root (SlurmUser=root); elsewhere the stage cannot run.
+if [[ $(id -u) -ne 0 ]]; then
+  echo "SKIPPED: split capture on a one-machine Slurm cluster: the cluster's daemons need root"
+  exit 0
+fi
 if ! deps=$(tools/install-deps.sh --cluster 2>&1); then
   echo "SKIPPED: split capture on a one-machine Slurm cluster: slurm-wlm and munge cannot be installed here"
   echo "$deps" | tail -3
@@ -32,7 +37,12 @@ scene "$work/split"
 scene "$work/single"
 
 export SLURM_CONF
-SLURM_CONF=$(tools/slurm/local-cluster.sh start "$work/cluster" 2)
+# A machine whose daemons cannot start (no munge socket, no node) cannot hold the
+# test; that says nothing of the batch scripts, so it is a skip, said loudly.
+if ! SLURM_CONF=$(tools/slurm/local-cluster.sh start "$work/cluster" 2); then
+  echo "SKIPPED: split capture on a one-machine Slurm cluster: the cluster did not come up on this machine"
+  exit 0
+fi
 read -r array final < <(tools/slurm/submit.sh --tasks "$tasks" --size "$size" --fps "$fps" \
   --valdrin "$build/valdrin" "$work/split" "$frames")
 echo "submitted: array job $array ($tasks tasks), final step $final"
