@@ -100,6 +100,11 @@ bool startEngine(const StartOptions& options) {
         if (e->dataFolder.back() != '/') e->dataFolder += '/';
     }
 
+    if (options.samples >= 0) {
+        e->multisample = options.samples > 0;
+        e->sampleCount = options.samples;
+    }
+    e->samplesAsked = e->multisample ? e->sampleCount : 0;
     if (!createWindowAndContext(*e, 360, 140, options.width, options.height, options.visible, options.surface)) {
         debugPrint(e->headless ? "cannot create the offscreen surface and its OpenGL context"
                                : "cannot create the window and its OpenGL context");

@@ -19,6 +19,7 @@ struct StartOptions {
     bool startScript = true;  // tests drive the engine without a script
     platform::Surface surface = platform::Surface::Window;
     int width = kDefaultWidth, height = kDefaultHeight;   // `--size`: the window's client area or the offscreen surface
+    int samples = -1;         // samples per pixel to ask for (0 = none); -1: the default
 };
 
 // Every group of the record back to its defaults, every table emptied.

@@ -120,7 +120,11 @@ bool runUnseenFrame(Engine& e, bool draw, bool& drew) {
     return true;
 }
 
-void updateElements(Engine& e) { runPhase(e, FramePhase::Update); }
+void updateElements(Engine& e) {
+    // Streamed meshes are refilled once per update (scene/object_draw.cpp).
+    if (++e.updateSerial == 0) e.updateSerial = 1;
+    runPhase(e, FramePhase::Update);
+}
 
 void endFrame(Engine& e) {
     runPhase(e, FramePhase::PostRender);

@@ -1,4 +1,4 @@
-// Program entry: valdrin [--stats] [--monitor SECONDS] [--headless] [--size WxH]
+// Program entry: valdrin [--stats] [--monitor SECONDS] [--samples N] [--headless] [--size WxH]
 //                        [--watch | --capture N [--from K] [--fps F]] [DIR]
 //                valdrin --check [DIR]
 #include <cctype>
@@ -20,13 +20,16 @@ namespace {
 constexpr int kStartFailed = 1;
 
 const char* kUsage =
-    "usage: valdrin [--stats] [--monitor SECONDS] [--headless] [--size WxH]\n"
+    "usage: valdrin [--stats] [--monitor SECONDS] [--samples N] [--headless] [--size WxH]\n"
     "               [--watch | --capture N [--from K] [--fps F]] [DIR]\n"
     "       valdrin --check [DIR]\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
     "  --stats   print frame-time statistics to standard error at shutdown\n"
     "  --monitor SECONDS\n"
     "            every SECONDS seconds print frame times and the GL objects alive\n"
+    "  --samples N\n"
+    "            samples per pixel for smooth edges: 0 (off, fastest), 2, 4 or 8\n"
+    "            (default 2; the start-up line says what the driver gave)\n"
     "  --watch   play script.txt again, in the same window, whenever it changes\n"
     "  --headless\n"
     "            render offscreen (EGL), with no window, no display and no input\n"
@@ -131,6 +134,16 @@ int main(int argc, char** argv) {
                 captureFrames = static_cast<long>(n);
             else
                 captureFps = n;
+            ++i;
+            continue;
+        }
+        if (strcmp(a, "--samples") == 0) {
+            const char* v = i + 1 < argc ? argv[i + 1] : "";
+            if (strcmp(v, "0") != 0 && strcmp(v, "2") != 0 && strcmp(v, "4") != 0 && strcmp(v, "8") != 0) {
+                fprintf(stderr, "valdrin: --samples needs 0, 2, 4 or 8\n%s", kUsage);
+                return 2;
+            }
+            options.samples = atoi(v);
             ++i;
             continue;
         }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/gl_buffers.h"
+
 using Vec3 = std::array<float, 3>;
 using Corners = std::array<Vec3, 8>;   // order: see computeBounds
 
@@ -49,6 +51,12 @@ struct cMesh {
     int16_t visible = 0;
     int32_t blendMode = 0;                      // tmode
     char name[8] = {};                          // 7 significant characters
+    // Rewritten every frame (water, fluid): drawn from a buffer object where the
+    // context has them, refilled once per update of the elements (what the draw
+    // caches, hence mutable).
+    bool streamed = false;
+    mutable StreamBuffer stream;
+    mutable uint32_t streamSerial = 0;          // update serial of the last refill; 0 never
 };
 
 // A mesh's indices are 16-bit: at most this many vertices per mesh.

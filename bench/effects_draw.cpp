@@ -2,6 +2,7 @@
 // endFrame with its swap): milliseconds per frame that 10 emitters of 1,000
 // particles and 100 flares with the read-back occlusion test add to an empty
 // frame. The scenes alternate round by round so each sees the same machine load.
+// Times are wall time and the process's processor time (every thread).
 //   bench_effects_draw [seconds per run] [rounds]
 #include <FreeImage.h>
 #include <GL/gl.h>
@@ -131,12 +132,14 @@ int main(int argc, char** argv) {
             s.build();
             const bench::FrameTimes t = bench::measureFrames(frame, seconds);
             s.wall.push_back(t.wall);
-            s.cpu.push_back(t.cpu);
+            // Every thread's time: under llvmpipe the drawing thread does a small
+            // part of the work, its rasteriser threads the rest.
+            s.cpu.push_back(t.all);
         }
     const double baseWall = median(scenes[0].wall), baseCpu = median(scenes[0].cpu);
     for (Scene& s : scenes) {
         const double wall = median(s.wall), cpu = median(s.cpu);
-        printf("%-24s %8.2f ms/frame  %7.2f ms cpu   added %+7.2f ms/frame  %+7.2f ms cpu\n", s.name, wall, cpu,
+        printf("%-24s %8.2f ms/frame  %7.2f ms all-cpu   added %+7.2f ms/frame  %+7.2f ms all-cpu\n", s.name, wall, cpu,
                wall - baseWall, cpu - baseCpu);
     }
     // The simulation alone (no GL): one call over 10,000 particles with a tick.

@@ -65,6 +65,9 @@ struct Capabilities {
     bool swapInterval = true;
     bool multisample = true;
     int32_t sampleCount = 2;         // requested, then what the driver gave
+    int32_t samplesAsked = 2;        // what the command line (or the default) asked for
+    bool bufferObjects = true;       // vertex data rewritten every frame goes through buffer objects
+    bool framebufferObjects = true;  // screen effects' scratch passes draw into one
     bool arbPrograms = true;
     bool embossEnable = true;
     bool normalMapEnable = true;
@@ -132,6 +135,7 @@ struct FrameState {
     bool fogActive = false;
     bool viewChanged = true;
     bool auxiliaryPass = false;      // the scene is being rendered into a texture
+    uint32_t updateSerial = 1;       // counts the elements' updates: mesh data changes only between two
     std::array<float, 16> modelview{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::array<int32_t, 4> viewport{};
     std::array<std::array<float, 4>, 6> frustum{};

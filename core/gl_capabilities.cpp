@@ -48,6 +48,8 @@ void applyCapabilities(Engine& e, const char* E, const char* platformExt, int ma
     ext.swapControlExtension = swapControlExtension(platformExt);
     ext.swapControl = ext.swapControlExtension != nullptr;
     if (e.multisample) e.multisample = has(E, "GL_ARB_multisample");
+    if (e.bufferObjects) e.bufferObjects = has(E, "GL_ARB_vertex_buffer_object");
+    if (e.framebufferObjects) e.framebufferObjects = has(E, "GL_ARB_framebuffer_object");
     bool aniso = has(E, "GL_EXT_texture_filter_anisotropic") && !anisotropyStalls(renderer, version);
     if (e.anisotropic) e.anisotropic = aniso;
     if (!aniso) e.anisotropyLevel = 0;
@@ -71,6 +73,11 @@ int loadExtensions(Engine& e) {
     fetch(ext.glBindBufferARB, "glBindBufferARB");
     fetch(ext.glBufferDataARB, "glBufferDataARB");
     fetch(ext.glDeleteBuffersARB, "glDeleteBuffersARB");
+    fetch(ext.glBufferSubDataARB, "glBufferSubDataARB");
+    // A capability is used only with every entry point it calls.
+    if (!ext.glGenBuffersARB || !ext.glBindBufferARB || !ext.glBufferDataARB || !ext.glBufferSubDataARB ||
+        !ext.glDeleteBuffersARB)
+        e.bufferObjects = false;
     if (has(E, "GL_ARB_multitexture")) {
         fetch(ext.glMultiTexCoord1fvARB, "glMultiTexCoord1fvARB");
         fetch(ext.glMultiTexCoord2fvARB, "glMultiTexCoord2fvARB");
@@ -131,6 +138,10 @@ int loadExtensions(Engine& e) {
     fetch(ext.glCheckFramebufferStatus, "glCheckFramebufferStatus");
     fetch(ext.glPointParameterfv, "glPointParameterfv");
     fetch(ext.glPointParameterf, "glPointParameterf");
+    if (!ext.glGenFramebuffers || !ext.glBindFramebuffer || !ext.glFramebufferRenderbuffer ||
+        !ext.glGenRenderbuffers || !ext.glBindRenderbuffer || !ext.glRenderbufferStorage ||
+        !ext.glCheckFramebufferStatus || !ext.glDeleteFramebuffers || !ext.glDeleteRenderbuffers)
+        e.framebufferObjects = false;
 
     if (e.multisample) {
         glEnable(GL_MULTISAMPLE_ARB);
@@ -145,6 +156,12 @@ int loadExtensions(Engine& e) {
 
     // One line per decision, so a user on a strange driver sees what was chosen.
     debugPrint("multisample: %s, %d samples", e.multisample ? "on" : "off", e.sampleCount);
+    debugPrint("multisample: %d samples asked, %d given", e.samplesAsked, e.multisample ? e.sampleCount : 0);
+    debugPrint("buffer objects: %s", e.bufferObjects ? "on, particles, water and fluid stream their vertices through them"
+                                                     : "off, particles, water and fluid draw from client arrays");
+    debugPrint("framebuffer objects: %s",
+               e.framebufferObjects ? "on, glow and bloom work in one without multisampling"
+                                    : "off, glow and bloom work in a corner of the back buffer");
     const bool stalls = has(E, "GL_EXT_texture_filter_anisotropic") && anisotropyStalls(renderer, version);
     debugPrint("anisotropic filtering: %s, level %d%s", e.anisotropic ? "on" : "off", e.anisotropyLevel,
                stalls ? " (this llvmpipe's anisotropic sampler can stall for minutes)" : "");

@@ -10,6 +10,7 @@ struct GLEntryPoints {
     PFNGLGENBUFFERSARBPROC glGenBuffersARB = nullptr;
     PFNGLBINDBUFFERARBPROC glBindBufferARB = nullptr;
     PFNGLBUFFERDATAARBPROC glBufferDataARB = nullptr;
+    PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB = nullptr;
     PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = nullptr;
     // swap control: the platform's swap-interval call, through the extension named
     // here (null: none offered)

@@ -56,6 +56,14 @@ void setSwitch(GlStateCache& s, GlSwitch which, bool on) {
     setBit(s.switchOn, which, on);
 }
 
+bool switchIsOn(GlStateCache& s, GlSwitch which) {
+    if (!bit(s.switchKnown, which)) {
+        setBit(s.switchOn, which, glIsEnabled(kSwitchCap[which]) == GL_TRUE);
+        setBit(s.switchKnown, which, true);
+    }
+    return bit(s.switchOn, which);
+}
+
 void setBlendFunc(GlStateCache& s, GLenum src, GLenum dst) {
     if (!differs(s, s.blendKnown && s.blendSrc == src && s.blendDst == dst)) return;
     glBlendFunc(src, dst);

@@ -51,6 +51,9 @@ struct GlStateCache {
 void resyncGlState(GlStateCache& s);
 
 void setSwitch(GlStateCache& s, GlSwitch which, bool on);
+// Whether the switch is on: the cached value, or GL's (then cached) when unknown. For
+// a pass that turns a state off for itself and must give back what it found.
+bool switchIsOn(GlStateCache& s, GlSwitch which);
 void setBlendFunc(GlStateCache& s, GLenum src, GLenum dst);
 void setDepthMask(GlStateCache& s, bool write);
 void setDepthFunc(GlStateCache& s, GLenum func);

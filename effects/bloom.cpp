@@ -63,6 +63,7 @@ void deleteBloom(Engine& e, int slot) {
     b->active = false;
     releaseTexture(e, b->workTexture);
     releaseTexture(e, b->screenTexture);
+    releaseScratchTarget(e, b->scratch);
     e.bloom.empty(slot);
 }
 
@@ -131,6 +132,8 @@ void prepareBloom(Engine& e) {
     const int size = textureWidth(e, b->workTexture);
     const SavedView view = saveView(e);
     resizeViewport(e, float(view.width) / float(view.height), size, size);
+    // Without the framebuffer object the lower-left corner of the back buffer serves.
+    const bool scratch = bindScratchTarget(e, b->scratch, size);
     // The scene as the viewer sees it, background included.
     clearCorner(size, size, false);
     glLoadIdentity();
@@ -149,6 +152,7 @@ void prepareBloom(Engine& e) {
     setSwitch(gl, kGlLighting, false);
     setSwitch(gl, kGlFog, false);
     brightAndBlur(e, *b, size, 1, 1);
+    if (scratch) unbindScratchTarget(e);
     multisampleOn(e, msOff);
     restoreView(e, view);
 }
@@ -188,12 +192,15 @@ void bloomAfterSwap(Engine& e) {
     const ScreenPass pass = beginScreenPass(e, false);
     setUnitSwitch(gl, kGlTexture2D, true);
     const int size = textureWidth(e, b->workTexture);
+    // Without the framebuffer object the back buffer after the swap is scratch: the
+    // next frame's clear removes this.
+    const bool scratch = bindScratchTarget(e, b->scratch, size);
     glViewport(0, 0, size, size);
-    // The back buffer after the swap is scratch: the next frame's clear removes this.
     glBindTexture(GL_TEXTURE_2D, textureName(e, b->screenTexture));
     // Exactly the captured window, scaled down into the working texture's viewport.
     brightAndBlur(e, *b, size, float(e.width) / float(textureWidth(e, b->screenTexture)),
                   float(e.height) / float(textureHeight(e, b->screenTexture)));
+    if (scratch) unbindScratchTarget(e);
     glViewport(0, 0, e.width, e.height);
     endScreenPass(e, pass);
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/gl_buffers.h"
 #include "script/command.h"
 
 struct Engine;
@@ -23,6 +24,7 @@ struct cBloom {
     bool fullscreen = false;
     int32_t workTexture = 0;                              // texture slots; 0 none
     int32_t screenTexture = 0;                            // window capture, full-screen variant
+    ScratchTarget scratch;                                // where the working passes draw
 };
 
 // 1 when made, 0 when a bloom exists.

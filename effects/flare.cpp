@@ -13,6 +13,7 @@
 #include "scene/frustum.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
+#include "scene/scene_render.h"
 #include "script/command.h"
 
 namespace {
@@ -334,7 +335,16 @@ void drawFlare(Engine& e, cFlare& f) {
 
     GlStateCache& gl = e.gl;
     const bool depthOn = mode == kFlareTestDepth;
+    // The states it draws with are its own, not whatever drew before.
     setSwitch(gl, kGlDepthTest, depthOn);
+    setDepthMask(gl, false);
+    setSwitch(gl, kGlBlend, true);
+    setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE);
+    setEffectsAlphaTest(e);
+    setSwitch(gl, kGlLighting, false);
+    setSwitch(gl, kGlFog, false);
+    setFrontFace(gl, GL_CW);
+    setSwitch(gl, kGlCullFace, true);
     setActiveTexture(gl, 0);
     setUnitSwitch(gl, kGlTexture2D, true);
     setTexEnvMode(gl, GL_MODULATE);

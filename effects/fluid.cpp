@@ -127,6 +127,7 @@ void bindFluid(Engine& e, cFluide& f, int object, int mesh) {
         n[1] = 1.0f;
         n[2] = 0.0f;
     }
+    m->streamed = true;
     f.bound = true;
 }
 

@@ -48,6 +48,7 @@ void deleteGlow(Engine& e, int slot) {
     if (!g) return;
     g->active = false;
     if (g->workTexture != 0) deleteTexture(e, g->workTexture);
+    releaseScratchTarget(e, g->scratch);
     e.glow.empty(slot);
 }
 
@@ -72,6 +73,8 @@ void prepareGlow(Engine& e) {
     // The screen's perspective in a texture-sized viewport.
     const SavedView view = saveView(e);
     resizeViewport(e, float(view.width) / float(view.height), size, size);
+    // Without the framebuffer object the lower-left corner of the back buffer serves.
+    const bool scratch = bindScratchTarget(e, g->scratch, size);
     // Black, not the background: only what glows may reach the overlay.
     clearCorner(size, size, true);
     setActiveTexture(gl, 0);
@@ -97,6 +100,7 @@ void prepareGlow(Engine& e) {
     setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     setSwitch(gl, kGlBlend, false);
     setSwitch(gl, kGlDepthTest, true);
+    if (scratch) unbindScratchTarget(e);
     multisampleOn(e, msOff);
     // The frame clear that follows wipes the scratch drawing.
     restoreView(e, view);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/gl_buffers.h"
 #include "script/command.h"
 
 struct Engine;
@@ -18,6 +19,7 @@ struct cGlow {
     int32_t textureSize = 512;                   // edge of the working texture when it is made
     int32_t passes = 4;                          // shifted copies per blur direction
     int32_t passOffset = 2;                      // their spacing factor
+    ScratchTarget scratch;                       // where the glow pass and the blur draw
 };
 
 // 1 when made, 0 when a glow exists.

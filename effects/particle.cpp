@@ -10,6 +10,7 @@
 #include "scene/frustum.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
+#include "scene/scene_render.h"
 #include "script/command.h"
 
 namespace {
@@ -140,10 +141,45 @@ const Row kParticleRows[] = {
     {"rotation", [](ParticleTarget& t, const CommandRecord& r) { t.p.rotation = values(r); }},
 };
 
-// Draws the quads the last simulate call wrote, from the emitter's arrays.
-void submitQuads(Engine& e, const cParticle& p) {
+// Bytes of the buffer's three parts for a pool of n.
+size_t texCoordBytes(size_t n) { return 8 * n * sizeof(float); }
+size_t vertexBytes(size_t n) { return 12 * n * sizeof(float); }
+size_t colourBytes(size_t n) { return 16 * n * sizeof(float); }
+
+// Points the arrays at the emitter's buffer object (true), or at its client arrays
+// when the context has none.
+bool setQuadArrays(Engine& e, cParticle& p) {
+    const size_t n = p.count;
+    const size_t capacity = p.stream.capacity;
+    if (n > 0 && bindStreamBuffer(e, p.stream, texCoordBytes(n) + vertexBytes(n) + colourBytes(n))) {
+        // The texture coordinates never change: written when the layout does.
+        if (p.streamPool != p.count || p.stream.capacity != capacity) {
+            writeStreamBuffer(0, texCoordBytes(n), p.texCoords.data());
+            p.streamPool = p.count;
+        }
+        glTexCoordPointer(2, GL_FLOAT, 0, bufferOffset(0));
+        glVertexPointer(3, GL_FLOAT, 0, bufferOffset(texCoordBytes(n)));
+        glColorPointer(4, GL_FLOAT, 0, bufferOffset(texCoordBytes(n) + vertexBytes(n)));
+        unbindStreamBuffer();
+        return true;
+    }
+    glVertexPointer(3, GL_FLOAT, 0, p.vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, p.texCoords.data());
+    glColorPointer(4, GL_FLOAT, 0, p.colours.data());
+    return false;
+}
+
+// Draws the quads the last simulate call wrote; with a buffer object, copied into it
+// first (only the quads drawn).
+void submitQuads(Engine& e, cParticle& p, bool buffered) {
     const int quads = drawnQuads(p);
     if (quads == 0) return;
+    if (buffered && bindStreamBuffer(e, p.stream, p.stream.capacity)) {
+        const size_t n = p.count, q = static_cast<size_t>(quads);
+        writeStreamBuffer(texCoordBytes(n), vertexBytes(q), p.vertices.data());
+        writeStreamBuffer(texCoordBytes(n) + vertexBytes(n), colourBytes(q), p.colours.data());
+        unbindStreamBuffer();
+    }
     glDrawArrays(GL_QUADS, 0, 4 * quads);
     e.triangleCount += 2 * quads;
 }
@@ -165,6 +201,7 @@ void deleteParticle(Engine& e, int slot) {
     cParticle* p = e.particles.at(slot);
     if (!p) return;
     p->active = false;
+    releaseStreamBuffer(e, p->stream);
     e.particles.empty(slot);
 }
 
@@ -225,20 +262,26 @@ int drawParticle(Engine& e, cParticle& p) {
     if (!p.active) return 0;
     GlStateCache& gl = e.gl;
     const bool attached = p.objectIndex >= 0;
-    if (p.depthTest != 1) {
-        // Drawn over everything, so a free-standing emitter out of view is skipped.
-        if (!attached && !pointInFrustum(e, p.position.data())) return 0;
-        setSwitch(gl, kGlDepthTest, false);
-    }
+    // Drawn over everything, so a free-standing emitter out of view is skipped.
+    if (p.depthTest != 1 && !attached && !pointInFrustum(e, p.position.data())) return 0;
     const bool tickDue = !tickBefore(e.frameTick, p.nextTick);
 
+    // The states it draws with are its own, not whatever drew before.
+    setSwitch(gl, kGlDepthTest, p.depthTest == 1);
+    setDepthMask(gl, false);
+    setSwitch(gl, kGlBlend, true);
+    setBlendFunc(gl, GL_SRC_ALPHA, p.additive == 0 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+    setEffectsAlphaTest(e);
+    setSwitch(gl, kGlLighting, false);
+    setSwitch(gl, kGlFog, false);
     setActiveTexture(gl, 0);
     setUnitSwitch(gl, kGlTexture2D, true);
     setTexEnvMode(gl, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, textureName(e, p.texture));
-    // The quads are clockwise on screen: front faces in the effects state.
+    // The quads are clockwise on screen.
+    setFrontFace(gl, GL_CW);
+    setSwitch(gl, kGlCullFace, true);
     setCullFace(gl, GL_BACK);
-    if (p.additive == 0) setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     setClientTexture(gl, 0);
     setClientArray(gl, kGlVertexArray, true);
@@ -246,9 +289,7 @@ int drawParticle(Engine& e, cParticle& p) {
     setClientArray(gl, kGlColorArray, true);
     // The normal array would still point at the last object's normals.
     setClientArray(gl, kGlNormalArray, false);
-    glVertexPointer(3, GL_FLOAT, 0, p.vertices.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, p.texCoords.data());
-    glColorPointer(4, GL_FLOAT, 0, p.colours.data());
+    const bool buffered = setQuadArrays(e, p);
 
     Vec3 right, up;
     if (!attached) {
@@ -258,7 +299,7 @@ int drawParticle(Engine& e, cParticle& p) {
         glRotatef(p.rotation[2], 0, 0, 1);
         cameraAxes(p.size, right, up);
         simulateParticles(p, tickDue, right, up);
-        submitQuads(e, p);
+        submitQuads(e, p, buffered);
         glPopMatrix();
     } else if (const cObject* o = e.objects.at(p.objectIndex); o && o->active && o->visible) {
         // In object space the particles turn and move with the object.
@@ -276,7 +317,7 @@ int drawParticle(Engine& e, cParticle& p) {
             // shared pool once per point.
             p.position = point;
             simulateParticles(p, tickDue, right, up);
-            submitQuads(e, p);
+            submitQuads(e, p, buffered);
         }
         if (!p.worldSpace) glPopMatrix();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/mesh.h"
+#include "core/gl_buffers.h"
 #include "effects/attachment.h"
 #include "script/command.h"
 
@@ -58,6 +59,10 @@ struct cParticle {
     int32_t nextTick = 0;               // frame tick of the next simulation tick
     int16_t tickInterval = 10;
     uint16_t count = 50;                // pool size
+    // The quads' arrays in a buffer object where the context has them: texture
+    // coordinates, vertices, colours, each for the whole pool.
+    StreamBuffer stream;
+    int32_t streamPool = -1;            // pool size the buffer is laid out for
 };
 
 // new: the lowest free slot with an emitter of 50 unborn particles riding on

@@ -88,6 +88,7 @@ ScreenPass beginScreenPass(Engine& e, bool windowSized) {
     setTexEnvMode(e.gl, GL_MODULATE);
     setSwitch(e.gl, kGlLighting, false);
     setSwitch(e.gl, kGlFog, false);
+    setSwitch(e.gl, kGlAlphaTest, false);
     return p;
 }
 

@@ -19,7 +19,8 @@ struct ScreenPass {
 };
 // Multisampling off while the pass runs (when the context has it); in stereo, a pass
 // that draws at window size gets the whole window's viewport (the frame loop leaves
-// one eye's half behind). Texture unit 0 is made active, lighting and fog go off.
+// one eye's half behind). Texture unit 0 is made active, lighting, fog and the alpha
+// test go off.
 ScreenPass beginScreenPass(Engine& e, bool windowSized);
 void endScreenPass(Engine& e, const ScreenPass& pass);
 // Just the multisample part, for passes that set their own viewports.

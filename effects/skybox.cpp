@@ -93,6 +93,14 @@ void drawSkybox(Engine& e) {
     const cSkybox* s = e.skybox.at(0);
     if (!s || !s->active) return;
     GlStateCache& gl = e.gl;
+    // Every state it draws with is its own, whatever ran before (the last frame's
+    // effects leave blending on). The sky is opaque and the background: blending
+    // would only read back what it covers, and its only edges are its own seams, so
+    // samples beyond one per pixel buy nothing.
+    setSwitch(gl, kGlBlend, false);
+    setSwitch(gl, kGlAlphaTest, false);
+    const bool multisampled = e.multisample && switchIsOn(gl, kGlMultisample);
+    if (multisampled) setSwitch(gl, kGlMultisample, false);
     // The faces are clockwise seen from inside; a negative size mirrors the cube
     // through the eye, which turns them round.
     setFrontFace(gl, s->halfSize >= 0 ? GL_CW : GL_CCW);
@@ -128,6 +136,7 @@ void drawSkybox(Engine& e) {
         glEnd();
     }
     glPopMatrix();
+    if (multisampled) setSwitch(gl, kGlMultisample, true);
     setSwitch(gl, kGlDepthTest, true);
     setDepthMask(gl, true);
     setFrontFace(gl, GL_CCW);

@@ -224,6 +224,7 @@ void bindWater(Engine& e, cWater& w, int object, int mesh) {
     w.velocity = std::make_unique<float[]>(n);
     w.force = std::make_unique<float[]>(n);
     ensureNormals(*m);
+    m->streamed = true;
     w.bound = true;
 }
 

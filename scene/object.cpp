@@ -22,6 +22,7 @@ void deleteObject(Engine& e, int slot) {
         ext.glUseProgram(0);
         ext.glDeleteProgram(static_cast<GLuint>(obj->glslProgram));
     }
+    for (int i = 0; i < obj->meshCount; ++i) releaseStreamBuffer(e, obj->meshes[i].stream);
     e.objects.empty(slot);
 }
 

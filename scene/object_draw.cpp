@@ -21,7 +21,29 @@ void applyCulling(GlStateCache& gl, const cObject& o) {
     setCullFace(gl, GL_BACK);
 }
 
-void setArrays(const cMesh& m) {
+// A streamed mesh's arrays from its buffer object, refilled at the first draw after
+// each update; false without buffer objects.
+bool setStreamedArrays(const Engine& e, const cMesh& m) {
+    const size_t n = static_cast<size_t>(m.vertexCount);
+    const size_t position = 3 * n * sizeof(float), uv = 2 * n * sizeof(float);
+    const size_t capacity = m.stream.capacity;
+    if (!bindStreamBuffer(e, m.stream, 2 * position + uv)) return false;
+    if (m.streamSerial != e.updateSerial || m.stream.capacity != capacity) {
+        writeStreamBuffer(0, position, m.vertices.get());
+        writeStreamBuffer(position, position, m.normals.get());
+        writeStreamBuffer(2 * position, uv, m.texCoords.get());
+        m.streamSerial = e.updateSerial;
+    }
+    glVertexPointer(3, GL_FLOAT, 0, bufferOffset(0));
+    glNormalPointer(GL_FLOAT, 0, bufferOffset(position));
+    glTexCoordPointer(2, GL_FLOAT, 0, bufferOffset(2 * position));
+    // The pointers keep reading the buffer; pointers set later read client memory.
+    unbindStreamBuffer();
+    return true;
+}
+
+void setArrays(const Engine& e, const cMesh& m) {
+    if (m.streamed && setStreamedArrays(e, m)) return;
     glTexCoordPointer(2, GL_FLOAT, 0, m.texCoords.get());
     glNormalPointer(GL_FLOAT, 0, m.normals.get());
     glVertexPointer(3, GL_FLOAT, 0, m.vertices.get());
@@ -31,7 +53,7 @@ void setArrays(const cMesh& m) {
 // visible meshes, with the mesh's arrays set: a mesh none of whose groups is drawn
 // in this pass costs no array calls.
 template <class Wanted, class Draw>
-void eachDrawnGroup(const cObject& o, Wanted wanted, Draw draw) {
+void eachDrawnGroup(const Engine& e, const cObject& o, Wanted wanted, Draw draw) {
     for (int i = 0; i < o.meshCount; ++i) {
         const cMesh& m = o.meshes[i];
         if (!m.visible || !drawableMesh(m)) continue;
@@ -39,7 +61,7 @@ void eachDrawnGroup(const cObject& o, Wanted wanted, Draw draw) {
         for (int k = 0; k < m.materialCount; ++k) {
             const cMaterial& g = m.materials[k];
             if (!drawableGroup(g) || !wanted(g)) continue;
-            if (!arrays) setArrays(m);
+            if (!arrays) setArrays(e, m);
             arrays = true;
             draw(m, g);
         }
@@ -114,7 +136,7 @@ int drawObject(Engine& e, cObject& o, int pass) {
     if (glsl) ext.glUseProgram(static_cast<GLuint>(o.glslProgram));
 
     auto inPass = [pass](const cMaterial& g) { return int(g.transparent) == pass && g.diffuse[3] != 0.0f; };
-    eachDrawnGroup(o, inPass, [&](const cMesh& m, const cMaterial& g) {
+    eachDrawnGroup(e, o, inPass, [&](const cMesh& m, const cMaterial& g) {
         if (g.transparent || m.blendMode != 0) {
             GLenum src, dst;
             blendFunctionOf(m.blendMode, src, dst);
@@ -171,7 +193,7 @@ int drawObjectFlat(Engine& e, cObject& o, int mode) {
                      : mode == 4 ? kTexNormal
                                  : kTexBase;
     auto every = [](const cMaterial&) { return true; };
-    eachDrawnGroup(o, every, [&](const cMesh& m, const cMaterial& g) {
+    eachDrawnGroup(e, o, every, [&](const cMesh& m, const cMaterial& g) {
         // Each group sets its own blending, so one transparent group does not
         // leave the following opaque ones blended.
         if (g.transparent || m.blendMode != 0) {

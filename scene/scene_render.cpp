@@ -32,6 +32,17 @@ void drawSceneObjects(Engine& e) {
     runPhase(e, FramePhase::Transparent);
 }
 
+void setEffectsAlphaTest(Engine& e) {
+    setSwitch(e.gl, kGlAlphaTest, true);
+    // Without a reference only fragments of alpha 0 are dropped: under the effects'
+    // blending (additive or over) with depth writes off they change nothing, and a
+    // dropped fragment costs the rasteriser no blend.
+    if (e.alphaRef != 0.0f)
+        setAlphaFunc(e.gl, GL_GEQUAL, e.alphaRef);
+    else
+        setAlphaFunc(e.gl, GL_GREATER, 0.0f);
+}
+
 void drawSceneEffects(Engine& e) {
     GlStateCache& gl = e.gl;
     setSwitch(gl, kGlLighting, false);
@@ -42,10 +53,7 @@ void drawSceneEffects(Engine& e) {
     setSwitch(gl, kGlFog, false);
     setDepthMask(gl, false);
     setSwitch(gl, kGlDepthTest, true);
-    if (e.alphaRef != 0.0f) {
-        setSwitch(gl, kGlAlphaTest, true);
-        setAlphaFunc(gl, GL_GEQUAL, e.alphaRef);
-    }
+    setEffectsAlphaTest(e);
     runPhase(e, FramePhase::SceneEffects);
     setSwitch(gl, kGlAlphaTest, false);
     setFrontFace(gl, GL_CCW);

@@ -10,3 +10,6 @@ void renderScene(Engine& e);
 void drawSceneObjects(Engine& e);
 // Flares and particles in the shared additive, depth-tested, non-writing state.
 void drawSceneEffects(Engine& e);
+// The alpha test the scene effects draw with: against the scene's alpha reference,
+// or, without one, dropping only fragments of alpha 0.
+void setEffectsAlphaTest(Engine& e);

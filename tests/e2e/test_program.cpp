@@ -18,7 +18,8 @@ TEST_F(ProgramRun, CommandLine) {
     RunResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "Valdrin 2.11\n");
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"a", "b"}}) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"a", "b"}, {"--samples", "3"},
+                                         {"--samples", "4x"}, {"--samples"}}) {
         RunResult r = run(bad);
         EXPECT_EQ(r.exitCode, 2) << bad[0];
         EXPECT_NE(r.err.find("usage: valdrin"), std::string::npos) << bad[0];
@@ -26,6 +27,21 @@ TEST_F(ProgramRun, CommandLine) {
     RunResult missing = run({(data / "missing").string()});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("not found"), std::string::npos);
+}
+
+// Authors on software renderers can trade smooth edges for frames; the start-up line
+// says what was asked and what the driver gave.
+TEST_F(ProgramRun, SamplesAskedAndGivenAreSaidAtStartUp) {
+    script("scene stop;\n");
+    RunResult none = run({"--samples", "0", data.string()});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_NE(none.err.find("multisample: 0 samples asked, 0 given"), std::string::npos) << none.err;
+    RunResult four = run({"--samples", "4", data.string()});
+    EXPECT_EQ(four.exitCode, 0);
+    EXPECT_NE(four.err.find("multisample: 4 samples asked, "), std::string::npos) << four.err;
+    // Without the option the engine asks for its default of 2.
+    RunResult fallback = runScript();
+    EXPECT_NE(fallback.err.find("multisample: 2 samples asked, "), std::string::npos) << fallback.err;
 }
 
 TEST_F(ProgramRun, RunsWithoutADataFolderAndStopsOnRequest) {

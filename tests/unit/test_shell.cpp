@@ -170,6 +170,23 @@ TEST(Capabilities, AnisotropicFilteringStaysOffWhereTheSamplerStalls) {
     }
 }
 
+TEST(Capabilities, BufferAndFramebufferObjectsFollowTheExtensionString) {
+    struct Case {
+        const char* gl;
+        bool buffers, framebuffers;
+    } cases[] = {{"GL_ARB_vertex_buffer_object GL_ARB_framebuffer_object", true, true},
+                 {"GL_ARB_vertex_buffer_object", true, false},
+                 {"GL_ARB_framebuffer_object", false, true},
+                 {"", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gl);
+        Engine e;
+        applyCapabilities(e, c.gl, "", 2048);
+        EXPECT_EQ(e.bufferObjects, c.buffers);
+        EXPECT_EQ(e.framebufferObjects, c.framebuffers);
+    }
+}
+
 TEST(Capabilities, MaximumTextureSizeIsLoweredToTheDriverLimit) {
     Engine e;
     e.maxTextureSize = 4096;
