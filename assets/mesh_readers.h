@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ struct TextureRequest {
     int mesh = 0;
     int group = 0;
     std::string name;   // base name, extension already removed
+    std::string file;   // the name as the file wrote it, tried when the base name finds no picture
 };
 
 // Reads the rest of an open file into memory (at most 1 GiB); false on a read error,
@@ -37,8 +39,72 @@ bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes);
 bool parse3ds(const uint8_t* data, size_t size, std::vector<cMesh>& meshes,
               std::vector<TextureRequest>& textures);
 
-// OBJ lines into meshes (one per block, or more for blocks above 65,536 vertices).
-void parseObj(const char* text, size_t size, std::vector<cMesh>& meshes);
+// The material a reader gave a group of its meshes: its number in the reader's list.
+struct GroupMaterial {
+    int mesh = 0;
+    int group = 0;
+    int32_t material = -1;   // -1: none named
+};
+
+// A Wavefront OBJ file as parsed: the meshes (one per o/g statement or run of vertex
+// lines followed by faces; more where one is above 65,536 vertices), a group per
+// material used, and what the loader needs to finish them.
+struct ObjContent {
+    std::vector<cMesh> meshes;
+    std::vector<std::string> libraries;   // mtllib names, in file order
+    std::vector<std::string> materials;   // usemtl names, numbered by first use
+    std::vector<GroupMaterial> groups;    // every group of the meshes
+    std::string skipped;                  // what was skipped or refused; empty: nothing
+};
+void parseObj(const char* text, size_t size, ObjContent& out);
+
+// One material of an MTL file. Colours not given are ambient black, diffuse white,
+// specular black.
+struct MtlMaterial {
+    std::string name;
+    std::array<float, 3> ambient{0, 0, 0};
+    std::array<float, 3> diffuse{1, 1, 1};
+    std::array<float, 3> specular{0, 0, 0};
+    float opacity = 1;       // d, or 1 - Tr
+    float shininess = 0;     // Ns, cut to OpenGL's 0..128
+    std::string map;         // map_Kd file name, options removed; empty: none
+};
+// The materials of an MTL file, in file order; skipped says what was not read.
+void parseMtl(const char* text, size_t size, std::vector<MtlMaterial>& out, std::string& skipped);
+
+// A glTF 2.0 file (.gltf with its buffers, .glb, data URIs) as parsed: the meshes of
+// the default scene with the node transforms applied to their vertices (one mesh
+// per node that has one, a group per primitive), their materials and images.
+struct GltfContent {
+    struct Material {
+        std::array<float, 4> colour{1, 1, 1, 1};   // baseColorFactor
+        bool blend = false;                        // alphaMode BLEND
+        int image = -1;                            // baseColorTexture's image
+    };
+    struct Image {
+        std::string file;             // a file of the data folder, or
+        std::vector<uint8_t> bytes;   // the picture itself (data URI, buffer view)
+    };
+    std::vector<cMesh> meshes;
+    std::vector<GroupMaterial> groups;   // material: into materials, -1 the default
+    std::vector<Material> materials;
+    std::vector<Image> images;
+    std::string skipped;   // what was skipped; empty: nothing
+    std::string error;     // why the file was refused
+};
+// Reads a file the glTF names (already checked to stay in the data folder) into
+// bytes; false when there is none. Null: the file names no other file.
+struct GltfFiles {
+    void* context = nullptr;
+    bool (*read)(void* context, const std::string& name, std::vector<uint8_t>& bytes) = nullptr;
+};
+// False when the file is refused (error says why): not glTF 2.0 JSON or GLB, an
+// extension it requires that is not read, a buffer, view or accessor that does not
+// fit what holds it, an index outside its vertices, a recursive node graph, a
+// number that is not finite, or more than kMaxGltfVertices vertices and triangles
+// to build.
+constexpr int64_t kMaxGltfVertices = int64_t(1) << 24;
+bool parseGltf(const uint8_t* data, size_t size, const GltfFiles& files, GltfContent& out);
 
 // A gfx file as parsed: its meshes, the base texture names of its groups and the
 // groups that carry lightmap coordinates.

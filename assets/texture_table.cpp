@@ -399,6 +399,7 @@ int detectAssetKind(const std::string& dataFolder, const char* name) {
         AssetKind kind;
     } kProbes[] = {
         {"gfx", kAssetMesh},          {"3ds", kAssetMesh},          {"obj", kAssetMesh},
+        {"gltf", kAssetMesh},         {"glb", kAssetMesh},
         {"png", kAssetImage},         {"jpg", kAssetImage},         {"vp", kAssetArbVertex},
         {"fp", kAssetArbFragment},    {"vert", kAssetGlslVertex},   {"frag", kAssetGlslFragment},
     };

@@ -142,6 +142,16 @@ void computeNormals(cObject& obj) {
                 vn[3 * j + 2] *= inv;
             }
         }
+        // Normals the file gave win over computed ones (turned with the winding).
+        if (const float* given = m.givenNormals.get()) {
+            for (int32_t j = 0; j < n; ++j) {
+                const float* g = given + 3 * j;
+                if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f) continue;
+                vn[3 * j] = sign * g[0];
+                vn[3 * j + 1] = sign * g[1];
+                vn[3 * j + 2] = sign * g[2];
+            }
+        }
     }
     computeTangents(obj);
 }
@@ -211,6 +221,24 @@ void scaleVertices(cObject& obj, float sx, float sy, float sz) {
             v[3 * j] *= sx;
             v[3 * j + 1] *= sy;
             v[3 * j + 2] *= sz;
+        }
+        // Given normals follow the surface: scaled by the inverse, made unit again.
+        // A zero scale flattens the mesh; its normals are then computed.
+        float* g = m.givenNormals.get();
+        for (int32_t j = 0; g && j < m.vertexCount; ++j) {
+            float* q = g + 3 * j;
+            if (sx == 0.0f || sy == 0.0f || sz == 0.0f) {
+                q[0] = q[1] = q[2] = 0.0f;
+                continue;
+            }
+            q[0] /= sx;
+            q[1] /= sy;
+            q[2] /= sz;
+            const float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+            const float inv = len > 0.0f && std::isfinite(len) ? 1.0f / len : 0.0f;
+            q[0] *= inv;
+            q[1] *= inv;
+            q[2] *= inv;
         }
     }
     computeBounds(obj);
