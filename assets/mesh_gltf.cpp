@@ -234,9 +234,12 @@ struct JsonDoc {
 
 // ---- the file ----
 
+// Views and accessors are checked when they are read: what no drawn primitive
+// uses may be broken without costing the file.
 struct View {
     int buffer = -1;
     uint64_t offset = 0, length = 0, stride = 0;
+    std::string bad;         // why it cannot be read; empty: it can
 };
 
 struct Accessor {
@@ -247,6 +250,7 @@ struct Accessor {
     uint64_t count = 0;
     bool normalized = false;
     bool sparse = false;
+    std::string bad;
 };
 
 int componentBytes(int type) {
@@ -328,11 +332,12 @@ std::string percentDecoded(const std::string& uri) {
     return s;
 }
 
-// Extensions a file may require that the engine reads (the texture transform and
-// unlit ones are read as if absent; quantized attributes are read like the rest).
-bool knownRequiredExtension(const std::string& name) {
-    return name == "KHR_mesh_quantization" || name == "KHR_texture_transform" || name == "KHR_materials_unlit" ||
-           name == "KHR_materials_pbrSpecularGlossiness" || name == "KHR_materials_emissive_strength";
+// Required extensions that change what the geometry is: a file that needs one the
+// engine does not read is refused. Others (materials, techniques, texture
+// transforms) only change the look: the file is drawn without them, and says so.
+bool geometryExtension(const std::string& name) {
+    return name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression" ||
+           name == "KHR_meshopt_compression" || name == "EXT_mesh_gpu_instancing";
 }
 
 struct Reader {
@@ -419,39 +424,44 @@ struct Reader {
                 return fail("buffer " + n + " claims " + std::to_string(length) + " bytes and has " + std::to_string(size));
             buffers.emplace_back(data, static_cast<size_t>(length));
         }
+        // A failed check leaves its reason on the view or accessor instead of the file.
+        auto keep = [&](bool ok, std::string& bad) {
+            if (!ok && bad.empty()) bad = out.error.empty() ? "it cannot be read" : out.error;
+            out.error.clear();
+            return ok;
+        };
         for (const JsonValue* v : doc.elements(doc.member(doc.at(0), "bufferViews"))) {
-            View w;
+            View& w = views.emplace_back();
             int64_t buffer, offset, length, stride;
-            if (!integer(v, "buffer", 0, INT32_MAX, -1, buffer, "buffer view") ||
-                !integer(v, "byteOffset", 0, INT64_MAX / 4, 0, offset, "buffer view") ||
-                !integer(v, "byteLength", 1, INT64_MAX / 4, -1, length, "buffer view") ||
-                !integer(v, "byteStride", 4, 252, 0, stride, "buffer view"))
-                return false;
-            const std::string n = std::to_string(views.size());
-            if (buffer < 0 || static_cast<size_t>(buffer) >= buffers.size()) return fail("buffer view " + n + " names no buffer");
-            if (length < 0) return fail("buffer view " + n + " has no byteLength");
-            if (static_cast<uint64_t>(offset + length) > buffers[buffer].second)
-                return fail("buffer view " + n + " runs past its buffer");
+            const std::string n = std::to_string(views.size() - 1);
+            if (!keep(integer(v, "buffer", 0, INT32_MAX, -1, buffer, "buffer view") &&
+                          integer(v, "byteOffset", 0, INT64_MAX / 4, 0, offset, "buffer view") &&
+                          integer(v, "byteLength", 1, INT64_MAX / 4, -1, length, "buffer view") &&
+                          integer(v, "byteStride", 4, 252, 0, stride, "buffer view"),
+                      w.bad))
+                continue;
+            if (buffer < 0 || static_cast<size_t>(buffer) >= buffers.size()) keep(fail("buffer view " + n + " names no buffer"), w.bad);
+            else if (length < 0) keep(fail("buffer view " + n + " has no byteLength"), w.bad);
+            else if (static_cast<uint64_t>(offset + length) > buffers[buffer].second)
+                keep(fail("buffer view " + n + " runs past its buffer"), w.bad);
+            if (!w.bad.empty()) continue;
             w.buffer = static_cast<int>(buffer);
             w.offset = static_cast<uint64_t>(offset);
             w.length = static_cast<uint64_t>(length);
             w.stride = static_cast<uint64_t>(stride);
-            views.push_back(w);
         }
         for (const JsonValue* a : doc.elements(doc.member(doc.at(0), "accessors"))) {
-            Accessor c;
+            Accessor& c = accessors.emplace_back();
             int64_t view, offset, type, count;
-            const std::string n = std::to_string(accessors.size());
-            if (!integer(a, "bufferView", 0, INT32_MAX, -1, view, "accessor") ||
-                !integer(a, "byteOffset", 0, INT64_MAX / 4, 0, offset, "accessor") ||
-                !integer(a, "componentType", 0, 1 << 20, 0, type, "accessor") ||
-                !integer(a, "count", 1, INT64_MAX / 4, 0, count, "accessor"))
-                return false;
+            const std::string n = std::to_string(accessors.size() - 1);
+            if (!keep(integer(a, "bufferView", 0, INT32_MAX, -1, view, "accessor") &&
+                          integer(a, "byteOffset", 0, INT64_MAX / 4, 0, offset, "accessor") &&
+                          integer(a, "componentType", 0, 1 << 20, 0, type, "accessor") &&
+                          integer(a, "count", 1, INT64_MAX / 4, 0, count, "accessor"),
+                      c.bad))
+                continue;
             const std::string* t = doc.text(doc.member(a, "type"));
             c.components = t ? componentsOf(*t) : 0;
-            if (c.components == 0) return fail("accessor " + n + " has no known type");
-            if (componentBytes(static_cast<int>(type)) == 0) return fail("accessor " + n + " has no known componentType");
-            if (count <= 0) return fail("accessor " + n + " has no count");
             const JsonValue* norm = doc.member(a, "normalized");
             c.normalized = norm && norm->type == Json::True;
             c.sparse = doc.member(a, "sparse") != nullptr;
@@ -460,18 +470,25 @@ struct Reader {
             c.componentType = static_cast<int>(type);
             c.count = static_cast<uint64_t>(count);
             const uint64_t element = uint64_t(componentBytes(c.componentType)) * uint64_t(c.components);
-            if (c.view >= 0) {
-                if (static_cast<size_t>(c.view) >= views.size()) return fail("accessor " + n + " names no buffer view");
-                const View& w = views[c.view];
-                const uint64_t stride = w.stride ? w.stride : element;
-                if (c.offset % componentBytes(c.componentType) != 0) return fail("accessor " + n + " is not aligned");
-                // The last element must end inside the view.
-                if (c.count > (UINT64_MAX / 2) / stride || c.offset + stride * (c.count - 1) + element > w.length)
-                    return fail("accessor " + n + " runs past its buffer view");
+            if (c.components == 0) keep(fail("accessor " + n + " has no known type"), c.bad);
+            else if (componentBytes(c.componentType) == 0) keep(fail("accessor " + n + " has no known componentType"), c.bad);
+            else if (count <= 0) keep(fail("accessor " + n + " has no count"), c.bad);
+            else if (c.view >= 0) {
+                if (static_cast<size_t>(c.view) >= views.size()) {
+                    keep(fail("accessor " + n + " names no buffer view"), c.bad);
+                } else if (!views[c.view].bad.empty()) {
+                    c.bad = views[c.view].bad;
+                } else {
+                    const View& w = views[c.view];
+                    const uint64_t stride = w.stride ? w.stride : element;
+                    if (c.offset % componentBytes(c.componentType) != 0) keep(fail("accessor " + n + " is not aligned"), c.bad);
+                    // The last element must end inside the view.
+                    else if (c.count > (UINT64_MAX / 2) / stride || c.offset + stride * (c.count - 1) + element > w.length)
+                        keep(fail("accessor " + n + " runs past its buffer view"), c.bad);
+                }
             } else if (static_cast<int64_t>(c.count) > kMaxGltfVertices) {
-                return fail("accessor " + n + " has more than " + std::to_string(kMaxGltfVertices) + " elements");
+                keep(fail("accessor " + n + " has more than " + std::to_string(kMaxGltfVertices) + " elements"), c.bad);
             }
-            accessors.push_back(c);
         }
         return true;
     }
@@ -481,6 +498,7 @@ struct Reader {
     // to [0, 1] or [-1, 1].
     bool floats(int a, int n, std::vector<float>& out, const char* what) {
         const Accessor& c = accessors[static_cast<size_t>(a)];
+        if (!c.bad.empty()) return fail(c.bad);
         if (c.sparse) return fail(std::string(what) + " is a sparse accessor, which is not read");
         if (c.components < n) return fail(std::string(what) + " has too few components");
         out.assign(c.count * static_cast<size_t>(n), 0.0f);
@@ -517,6 +535,7 @@ struct Reader {
 
     bool indices(int a, uint64_t vertexCount, std::vector<uint32_t>& out) {
         const Accessor& c = accessors[static_cast<size_t>(a)];
+        if (!c.bad.empty()) return fail(c.bad);
         if (c.sparse) return fail("indices in a sparse accessor are not read");
         if (c.components != 1 || (c.componentType != 5121 && c.componentType != 5123 && c.componentType != 5125))
             return fail("indices are not unsigned integers");
@@ -707,6 +726,10 @@ struct Reader {
                 img.file = percentDecoded(*uri);
             } else if (view >= 0) {
                 const View& w = views[static_cast<size_t>(view)];
+                if (!w.bad.empty()) {
+                    notes.push_back("image " + std::to_string(i) + ": " + w.bad);
+                    return -1;
+                }
                 const uint8_t* b = buffers[w.buffer].first + w.offset;
                 img.bytes.assign(b, b + w.length);
             } else {
@@ -831,7 +854,9 @@ struct Reader {
         if (version->empty() || (*version)[0] != '2') return fail("glTF version " + *version + ", not 2.0");
         for (const JsonValue* r : doc.elements(doc.member(root, "extensionsRequired"))) {
             const std::string* name = doc.text(r);
-            if (name && !knownRequiredExtension(*name)) return fail("it requires the extension " + *name);
+            if (!name || *name == "KHR_mesh_quantization") continue;
+            if (geometryExtension(*name)) return fail("it requires the extension " + *name);
+            notes.push_back("the required extension " + *name);
         }
         if (!readBuffers() || !readMaterials() || !readScene()) return false;
         if (skippedModes) notes.push_back(std::to_string(skippedModes) + (skippedModes == 1 ? " primitive" : " primitives") + " of points or lines");

@@ -83,6 +83,9 @@ bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size);
 bool loadObjFile(Engine& e, cObject& obj, const std::string& path);
 bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size);
 bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size, const std::string& path);
+// One mesh file by its extension (.gfx, .3ds, .obj, .gltf, .glb), with its
+// diagnostics: false when it is missing or refused (the loader then tries the next).
+bool loadMeshFile(Engine& e, cObject& obj, const std::string& path);
 // glTF 2.0 (.gltf with its buffers and images in the same folder, or .glb). False
 // when the file is missing or refused; a refusal is reported with its reason (the
 // buffer form hands it back in error instead).

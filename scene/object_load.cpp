@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -350,6 +351,31 @@ bool readGfxFile(Engine& e, cObject& obj, const std::string& path) {
     return true;
 }
 
+bool loadMeshFile(Engine& e, cObject& obj, const std::string& path) {
+    const size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (ext == ".gfx") return readGfxFile(e, obj, path);
+    if (ext == ".3ds") {
+        FILE* f = platform::openDataFile(path, "rb");
+        if (!f) return false;
+        if (load3dsFile(e, obj, f)) return true;
+        reportMesh(e, path, "it does not start with the 3D Studio main chunk");
+        return false;
+    }
+    if (ext == ".obj") {
+        if (!loadObjFile(e, obj, path)) return false;
+        if (obj.meshCount == 0) reportMesh(e, path, "it holds no faces");
+        return true;
+    }
+    if (ext == ".gltf" || ext == ".glb") {
+        if (!loadGltfFile(e, obj, path)) return false;
+        if (obj.meshCount == 0) reportMesh(e, path, "it holds no triangles");
+        return true;
+    }
+    return false;
+}
+
 int loadObject(Engine& e, const char* name) {
     int slot = e.objects.firstFree();
     if (slot < 0) return -1;
@@ -357,29 +383,12 @@ int loadObject(Engine& e, const char* name) {
     obj.primitive = e.defaultPrimitive;
     snprintf(obj.name, sizeof obj.name, "%s", name);
 
-    // The engine's own file first, then 3D Studio, then Wavefront; with none of them
-    // the object still exists, with no meshes.
+    // The engine's own file first, then 3D Studio, then Wavefront, then glTF (last,
+    // so folders that load today load the same); with none of them the object still
+    // exists, with no meshes.
     const std::string base = e.dataFolder + obj.name;
-    bool loaded = readGfxFile(e, obj, base + ".gfx");
-    if (!loaded) {
-        if (FILE* f = platform::openDataFile(base + ".3ds", "rb")) {
-            loaded = load3dsFile(e, obj, f);
-            if (!loaded) reportMesh(e, base + ".3ds", "it does not start with the 3D Studio main chunk");
-        }
-    }
-    if (!loaded && loadObjFile(e, obj, base + ".obj")) {
-        loaded = true;
-        if (obj.meshCount == 0) reportMesh(e, base + ".obj", "it holds no faces");
-    }
-    // glTF last, so folders that load today load the same.
-    for (const char* ext : {".gltf", ".glb"}) {
-        if (loaded) break;
-        FILE* f = platform::openDataFile(base + ext, "rb");
-        if (!f) continue;
-        fclose(f);
-        loaded = true;
-        if (loadGltfFile(e, obj, base + ext) && obj.meshCount == 0) reportMesh(e, base + ext, "it holds no triangles");
-    }
+    for (const char* ext : {".gfx", ".3ds", ".obj", ".gltf", ".glb"})
+        if (loadMeshFile(e, obj, base + ext)) break;
 
     // Its own reflections, when "<name>_CUBEMAP_right" … "_front" exist.
     obj.cubeMap = loadCubeMap(e, (std::string(obj.name) + "_CUBEMAP").c_str(), false);
