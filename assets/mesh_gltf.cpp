@@ -340,6 +340,268 @@ bool geometryExtension(const std::string& name) {
            name == "KHR_meshopt_compression" || name == "EXT_mesh_gpu_instancing";
 }
 
+
+// ---- glTF 1.0 ----
+//
+// Version 1 keeps its objects in dictionaries named by strings, strides on the
+// accessors and several meshes per node. Its geometry is rewritten as version 2
+// JSON (what the engine reads of it: buffers, views, accessors, meshes, materials'
+// diffuse colour or texture, images, nodes, scenes) and read as such.
+struct Upgrade {
+    const JsonDoc& d;
+    std::string out;
+    std::string why;
+
+    explicit Upgrade(const JsonDoc& doc) : d(doc) {}
+
+    void text(const std::string& s) {
+        out.push_back('"');
+        for (char c : s) {
+            if (c == '"' || c == '\\') out.push_back('\\');
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char esc[8];
+                snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+                continue;
+            }
+            out.push_back(c);
+        }
+        out.push_back('"');
+    }
+    void number(double v) {
+        char n[32];
+        snprintf(n, sizeof n, "%.17g", v);
+        out += n;
+    }
+    // A value copied as it is (numbers and arrays of numbers).
+    void copy(const JsonValue* v) {
+        if (v->type == Json::Number) return number(v->number);
+        if (v->type == Json::Array) {
+            out.push_back('[');
+            bool first = true;
+            for (const JsonValue* e : d.elements(v)) {
+                if (!first) out.push_back(',');
+                first = false;
+                copy(e);
+            }
+            out.push_back(']');
+            return;
+        }
+        if (v->type == Json::String) return text(*d.text(v));
+        out += v->type == Json::True ? "true" : v->type == Json::False ? "false" : "null";
+    }
+
+    // The members of a dictionary, in file order, and their numbers by name.
+    struct Dict {
+        std::vector<const JsonValue*> items;
+        std::vector<std::string> names;
+        int find(const std::string& n) const {
+            for (size_t k = 0; k < names.size(); ++k)
+                if (names[k] == n) return static_cast<int>(k);
+            return -1;
+        }
+    };
+    Dict dict(const char* name) {
+        Dict r;
+        const JsonValue* o = d.member(d.at(0), name);
+        if (!o || o->type != Json::Object) return r;
+        for (int32_t c = o->first; c >= 0; c = d.values[c].next) {
+            r.items.push_back(&d.values[c]);
+            r.names.push_back(d.strings[d.values[c].key]);
+        }
+        return r;
+    }
+    // A reference by name, written as the number of what it names (-1: nothing).
+    int ref(const JsonValue* v, const Dict& in) {
+        const std::string* n = d.text(v);
+        return n ? in.find(*n) : -1;
+    }
+    void member(const char* name, bool& first) {
+        if (!first) out.push_back(',');
+        first = false;
+        text(name);
+        out.push_back(':');
+    }
+    void copyMember(const JsonValue* from, const char* name, bool& first) {
+        if (const JsonValue* v = d.member(from, name)) {
+            member(name, first);
+            copy(v);
+        }
+    }
+
+    bool run() {
+        const Dict buffers = dict("buffers"), views = dict("bufferViews"), accessors = dict("accessors"),
+                   meshes = dict("meshes"), materials = dict("materials"), textures = dict("textures"),
+                   images = dict("images"), nodes = dict("nodes"), scenes = dict("scenes");
+        out = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[";
+        for (size_t k = 0; k < buffers.items.size(); ++k) {
+            bool first = true;
+            out += k ? ",{" : "{";
+            copyMember(buffers.items[k], "uri", first);
+            copyMember(buffers.items[k], "byteLength", first);
+            out += "}";
+        }
+        // One view per accessor: version 2 keeps the stride on the view.
+        out += "],\"bufferViews\":[";
+        for (size_t k = 0; k < accessors.items.size(); ++k) {
+            const JsonValue* a = accessors.items[k];
+            const int v = ref(d.member(a, "bufferView"), views);
+            bool first = true;
+            out += k ? ",{" : "{";
+            if (v >= 0) {
+                member("buffer", first);
+                number(ref(d.member(views.items[v], "buffer"), buffers));
+                copyMember(views.items[v], "byteOffset", first);
+                copyMember(views.items[v], "byteLength", first);
+                const JsonValue* stride = d.member(a, "byteStride");
+                if (stride && stride->type == Json::Number && stride->number >= 4) copyMember(a, "byteStride", first);
+            }
+            out += "}";
+        }
+        out += "],\"accessors\":[";
+        for (size_t k = 0; k < accessors.items.size(); ++k) {
+            const JsonValue* a = accessors.items[k];
+            bool first = true;
+            out += k ? ",{" : "{";
+            if (ref(d.member(a, "bufferView"), views) >= 0) {
+                member("bufferView", first);
+                number(static_cast<double>(k));
+            }
+            for (const char* m : {"byteOffset", "componentType", "count", "type"}) copyMember(a, m, first);
+            out += "}";
+        }
+        out += "],\"meshes\":[";
+        for (size_t k = 0; k < meshes.items.size(); ++k) {
+            out += k ? ",{\"primitives\":[" : "{\"primitives\":[";
+            bool firstPrim = true;
+            for (const JsonValue* p : d.elements(d.member(meshes.items[k], "primitives"))) {
+                out += firstPrim ? "{" : ",{";
+                firstPrim = false;
+                bool first = true;
+                member("attributes", first);
+                out += "{";
+                bool firstAttr = true;
+                for (const char* attr : {"POSITION", "NORMAL", "TEXCOORD_0"}) {
+                    const int a = ref(d.member(d.member(p, "attributes"), attr), accessors);
+                    if (a < 0) continue;
+                    member(attr, firstAttr);
+                    number(a);
+                }
+                out += "}";
+                const int ind = ref(d.member(p, "indices"), accessors);
+                if (ind >= 0) {
+                    member("indices", first);
+                    number(ind);
+                }
+                const int mat = ref(d.member(p, "material"), materials);
+                if (mat >= 0) {
+                    member("material", first);
+                    number(mat);
+                }
+                copyMember(p, "mode", first);
+                out += "}";
+            }
+            out += "]}";
+        }
+        // The diffuse value: a colour, or the name of a texture (also inside the
+        // common-materials extension).
+        out += "],\"materials\":[";
+        for (size_t k = 0; k < materials.items.size(); ++k) {
+            const JsonValue* m = materials.items[k];
+            const JsonValue* values = d.member(m, "values");
+            if (const JsonValue* common = d.member(d.member(m, "extensions"), "KHR_materials_common"))
+                values = d.member(common, "values");
+            const JsonValue* diffuse = d.member(values, "diffuse");
+            out += k ? ",{\"pbrMetallicRoughness\":{" : "{\"pbrMetallicRoughness\":{";
+            if (diffuse && diffuse->type == Json::Array && diffuse->count == 4) {
+                out += "\"baseColorFactor\":";
+                copy(diffuse);
+            } else if (ref(diffuse, textures) >= 0) {
+                out += "\"baseColorTexture\":{\"index\":";
+                number(ref(diffuse, textures));
+                out += "}";
+            }
+            out += "}}";
+        }
+        out += "],\"textures\":[";
+        for (size_t k = 0; k < textures.items.size(); ++k) {
+            out += k ? ",{" : "{";
+            const int source = ref(d.member(textures.items[k], "source"), images);
+            if (source >= 0) {
+                out += "\"source\":";
+                number(source);
+            }
+            out += "}";
+        }
+        out += "],\"images\":[";
+        for (size_t k = 0; k < images.items.size(); ++k) {
+            bool first = true;
+            out += k ? ",{" : "{";
+            copyMember(images.items[k], "uri", first);
+            out += "}";
+        }
+        // A node's further meshes become children of their own, after the file's nodes.
+        out += "],\"nodes\":[";
+        std::string extra;
+        size_t extraCount = 0;
+        for (size_t k = 0; k < nodes.items.size(); ++k) {
+            const JsonValue* n = nodes.items[k];
+            bool first = true;
+            out += k ? ",{" : "{";
+            for (const char* m : {"matrix", "translation", "rotation", "scale", "name"}) copyMember(n, m, first);
+            std::vector<int> kids;
+            for (const JsonValue* c : d.elements(d.member(n, "children"))) {
+                const int kid = ref(c, nodes);
+                if (kid < 0) return fail("a node's child is not among the nodes");
+                kids.push_back(kid);
+            }
+            bool firstMesh = true;
+            for (const JsonValue* mv : d.elements(d.member(n, "meshes"))) {
+                const int mesh = ref(mv, meshes);
+                if (mesh < 0) return fail("a node's mesh is not among the meshes");
+                if (firstMesh) {
+                    member("mesh", first);
+                    number(mesh);
+                    firstMesh = false;
+                    continue;
+                }
+                kids.push_back(static_cast<int>(nodes.items.size() + extraCount++));
+                extra += ",{\"mesh\":" + std::to_string(mesh) + "}";
+            }
+            if (!kids.empty()) {
+                member("children", first);
+                out += "[";
+                for (size_t c = 0; c < kids.size(); ++c) out += (c ? "," : "") + std::to_string(kids[c]);
+                out += "]";
+            }
+            out += "}";
+        }
+        if (!extra.empty()) out += nodes.items.empty() ? extra.substr(1) : extra;
+        out += "],\"scenes\":[";
+        for (size_t k = 0; k < scenes.items.size(); ++k) {
+            out += k ? ",{\"nodes\":[" : "{\"nodes\":[";
+            bool first = true;
+            for (const JsonValue* v : d.elements(d.member(scenes.items[k], "nodes"))) {
+                const int n = ref(v, nodes);
+                if (n < 0) return fail("a scene's node is not among the nodes");
+                out += (first ? "" : ",") + std::to_string(n);
+                first = false;
+            }
+            out += "]}";
+        }
+        out += "]";
+        const int scene = ref(d.member(d.at(0), "scene"), scenes);
+        if (scene >= 0) out += ",\"scene\":" + std::to_string(scene);
+        out += "}";
+        return true;
+    }
+
+    bool fail(const char* w) {
+        why = w;
+        return false;
+    }
+};
+
 struct Reader {
     JsonDoc doc;
     const GltfFiles& files;
@@ -354,6 +616,7 @@ struct Reader {
     int64_t built = 0;                               // vertices made so far
     long skippedModes = 0, skippedPrimitives = 0;
     std::vector<std::string> notes;
+    std::string upgraded;                            // a version 1 file, as version 2
 
     Reader(const GltfFiles& f, GltfContent& o) : files(f), out(o) {}
 
@@ -741,6 +1004,7 @@ struct Reader {
         for (const JsonValue* m : doc.elements(doc.member(root, "materials"))) {
             GltfContent::Material mat;
             const JsonValue* pbr = doc.member(m, "pbrMetallicRoughness");
+            if (pbr && pbr->type != Json::Object) return fail("a material's pbrMetallicRoughness is not an object");
             const JsonValue* sg = doc.member(doc.member(m, "extensions"), "KHR_materials_pbrSpecularGlossiness");
             double colour[4] = {1, 1, 1, 1};
             const JsonValue* factor = doc.member(pbr, "baseColorFactor");
@@ -849,9 +1113,28 @@ struct Reader {
         if (jsonSize >= 3 && memcmp(json, "\xEF\xBB\xBF", 3) == 0) json += 3, jsonSize -= 3;
         if (!doc.parse(json, jsonSize)) return fail("not JSON of at most 64 levels");
         const JsonValue* root = doc.at(0);
-        const std::string* version = doc.text(doc.member(doc.member(root, "asset"), "version"));
-        if (!version) return fail("no asset version");
-        if (version->empty() || (*version)[0] != '2') return fail("glTF version " + *version + ", not 2.0");
+        const JsonValue* asset = doc.member(doc.member(root, "asset"), "version");
+        const std::string* version = doc.text(asset);
+        // Version 1 names its objects in dictionaries (and may write its version as
+        // a number).
+        const JsonValue* meshList = doc.member(root, "meshes");
+        const bool first = (asset && asset->type == Json::Number && asset->number < 2) ||
+                           (version && !version->empty() && (*version)[0] == '1') ||
+                           (!asset && meshList && meshList->type == Json::Object);
+        if (first) {
+            if (glbBin) return fail("binary glTF 1.0 is not read");
+            Upgrade up(doc);
+            if (!up.run()) return fail(up.why);
+            upgraded = std::move(up.out);
+            doc = JsonDoc{};
+            if (!doc.parse(upgraded.data(), upgraded.size())) return fail("its version 1 objects cannot be read");
+            notes.push_back("glTF 1.0 read for its geometry and diffuse colours");
+            root = doc.at(0);
+        } else if (!version) {
+            return fail("no asset version");
+        } else if (version->empty() || (*version)[0] != '2') {
+            return fail("glTF version " + *version + ", not 2.0");
+        }
         for (const JsonValue* r : doc.elements(doc.member(root, "extensionsRequired"))) {
             const std::string* name = doc.text(r);
             if (!name || *name == "KHR_mesh_quantization") continue;
