@@ -675,7 +675,7 @@ struct Reader {
                 data = owned[i].data();
                 size = owned[i].size();
             } else {
-                const std::string name = percentDecoded(*uri);
+                const std::string name = withoutDotSlash(percentDecoded(*uri));
                 if (!isConfinedName(name.c_str()) || name.find(':') != std::string::npos)
                     return fail("buffer \"" + name + "\" lies outside the data folder");
                 if (!files.read || !files.read(files.context, name, owned[i])) return fail("buffer file " + name + " not found");
@@ -975,22 +975,22 @@ struct Reader {
             int64_t view;
             if (!integer(im, "bufferView", 0, static_cast<int64_t>(views.size()) - 1, -1, view, "an image")) {
                 out.error.clear();   // a bad picture costs its texture only
-                notes.push_back("image " + std::to_string(i) + " names no buffer view");
+                notes.push_back("image " + std::to_string(i) + " skipped: it names no buffer view");
                 return -1;
             }
             if (uri && uri->compare(0, 5, "data:") == 0) {
                 size_t comma = uri->find(',');
                 if (comma == std::string::npos || comma < 7 || uri->compare(comma - 7, 7, ";base64") != 0 ||
                     !base64(std::string_view(*uri).substr(comma + 1), img.bytes)) {
-                    notes.push_back("image " + std::to_string(i) + " is a data URI that is not base64");
+                    notes.push_back("image " + std::to_string(i) + " skipped: a data URI that is not base64");
                     return -1;
                 }
             } else if (uri) {
-                img.file = percentDecoded(*uri);
+                img.file = withoutDotSlash(percentDecoded(*uri));
             } else if (view >= 0) {
                 const View& w = views[static_cast<size_t>(view)];
                 if (!w.bad.empty()) {
-                    notes.push_back("image " + std::to_string(i) + ": " + w.bad);
+                    notes.push_back("image " + std::to_string(i) + " skipped: " + w.bad);
                     return -1;
                 }
                 const uint8_t* b = buffers[w.buffer].first + w.offset;
@@ -1128,7 +1128,7 @@ struct Reader {
             upgraded = std::move(up.out);
             doc = JsonDoc{};
             if (!doc.parse(upgraded.data(), upgraded.size())) return fail("its version 1 objects cannot be read");
-            notes.push_back("glTF 1.0 read for its geometry and diffuse colours");
+            notes.push_back("glTF 1.0: geometry and diffuse colours read");
             root = doc.at(0);
         } else if (!version) {
             return fail("no asset version");
@@ -1139,12 +1139,12 @@ struct Reader {
             const std::string* name = doc.text(r);
             if (!name || *name == "KHR_mesh_quantization") continue;
             if (geometryExtension(*name)) return fail("it requires the extension " + *name);
-            notes.push_back("the required extension " + *name);
+            notes.push_back("drawn without the required extension " + *name);
         }
         if (!readBuffers() || !readMaterials() || !readScene()) return false;
-        if (skippedModes) notes.push_back(std::to_string(skippedModes) + (skippedModes == 1 ? " primitive" : " primitives") + " of points or lines");
-        if (skippedPrimitives) notes.push_back(std::to_string(skippedPrimitives) + (skippedPrimitives == 1 ? " primitive" : " primitives") + " without positions");
-        for (size_t k = 0; k < notes.size(); ++k) out.skipped += (k ? ", " : "") + notes[k];
+        if (skippedModes) notes.push_back("skipped " + std::to_string(skippedModes) + (skippedModes == 1 ? " primitive" : " primitives") + " of points or lines");
+        if (skippedPrimitives) notes.push_back("skipped " + std::to_string(skippedPrimitives) + (skippedPrimitives == 1 ? " primitive" : " primitives") + " without positions");
+        for (size_t k = 0; k < notes.size(); ++k) out.notes += (k ? "; " : "") + notes[k];
         return true;
     }
 };

@@ -112,7 +112,7 @@ void parseMtl(const char* text, size_t size, std::vector<MtlMaterial>& out, std:
             read = scanFloat(s, eol, v);
             if (read) m->shininess = std::clamp(v * 128.0f / 1000.0f, 0.0f, 128.0f);
         } else if (word == "map_Kd") {
-            m->map = mapFile(s, eol);
+            m->map = withoutDotSlash(mapFile(s, eol));
             read = !m->map.empty();
         } else {
             read = false;

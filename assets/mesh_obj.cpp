@@ -39,13 +39,20 @@ struct Polygon {
 };
 
 // One mesh being gathered, with the table that finds the vertex of a corner.
+//
+// A mesh that is its block's only one keeps the block's vertices in file order,
+// used or not (water and fluid surfaces take a mesh's vertices as their grid): a
+// vertex line's first corner combination takes its place, and only further
+// combinations and vertices of other blocks are added after them.
 struct Builder {
     MeshBlock block;
     bool hasFaces = false;
     int32_t material = -2;       // the material of group, -2 before the first face
     int32_t group = -1;
-    std::vector<int32_t> keys;   // v, vt, vn of each vertex
+    std::vector<int32_t> keys;   // v, vt, vn of each vertex (v = -1: a kept vertex line not yet used)
     std::vector<int32_t> table;  // vertex numbers, -1 empty; size a power of two
+    size_t entries = 0;
+    int32_t seedFirst = 0, seedCount = 0;   // the file's vertex lines kept in place
 
     int32_t groupFor(int32_t m) {
         if (m == material) return group;
@@ -63,16 +70,20 @@ struct Builder {
         return static_cast<size_t>(h ^ (h >> 29));
     }
 
-    void grow() {
-        std::vector<int32_t> bigger(table.empty() ? 64 : 2 * table.size(), -1);
-        const size_t mask = bigger.size() - 1;
-        for (int32_t id : table) {
-            if (id < 0) continue;
-            size_t s = hash(keys[3 * id], keys[3 * id + 1], keys[3 * id + 2]) & mask;
-            while (bigger[s] >= 0) s = (s + 1) & mask;
-            bigger[s] = id;
+    void insert(int32_t id) {
+        if (2 * (entries + 1) > table.size()) {
+            std::vector<int32_t> bigger(table.empty() ? 64 : 2 * table.size(), -1);
+            table.swap(bigger);
+            entries = 0;
+            for (int32_t old : bigger)
+                if (old >= 0) insert(old);
         }
-        table.swap(bigger);
+        const size_t mask = table.size() - 1;
+        const int32_t* k = &keys[3 * static_cast<size_t>(id)];
+        size_t s = hash(k[0], k[1], k[2]) & mask;
+        while (table[s] >= 0) s = (s + 1) & mask;
+        table[s] = id;
+        ++entries;
     }
 };
 
@@ -103,33 +114,51 @@ struct ObjReader {
         current().block.name = std::move(name);
     }
 
+    // Keeps vertex lines [first, first + count) as the mesh's first vertices.
+    void seed(Builder& b, int32_t first, int32_t count) {
+        b.seedFirst = first;
+        b.seedCount = count;
+        b.block.vertices.assign(positions.begin() + 3 * static_cast<ptrdiff_t>(first),
+                                positions.begin() + 3 * (static_cast<ptrdiff_t>(first) + count));
+        b.keys.assign(3 * static_cast<size_t>(count), -1);
+    }
+
     int32_t vertexOf(Builder& b, int32_t v, int32_t t, int32_t n) {
-        if (b.keys.size() / 3 * 2 >= b.table.size()) b.grow();
-        const size_t mask = b.table.size() - 1;
-        size_t s = Builder::hash(v, t, n) & mask;
-        for (; b.table[s] >= 0; s = (s + 1) & mask) {
-            const int32_t* k = &b.keys[3 * static_cast<size_t>(b.table[s])];
-            if (k[0] == v && k[1] == t && k[2] == n) return b.table[s];
+        if (!b.table.empty()) {
+            const size_t mask = b.table.size() - 1;
+            for (size_t s = Builder::hash(v, t, n) & mask; b.table[s] >= 0; s = (s + 1) & mask) {
+                const int32_t* k = &b.keys[3 * static_cast<size_t>(b.table[s])];
+                if (k[0] == v && k[1] == t && k[2] == n) return b.table[s];
+            }
         }
-        const int32_t id = static_cast<int32_t>(b.keys.size() / 3);
-        b.table[s] = id;
-        b.keys.insert(b.keys.end(), {v, t, n});
         MeshBlock& m = b.block;
-        m.vertices.insert(m.vertices.end(), &positions[3 * static_cast<size_t>(v)], &positions[3 * static_cast<size_t>(v)] + 3);
+        int32_t id = v - b.seedFirst;
+        if (id < 0 || id >= b.seedCount || b.keys[3 * static_cast<size_t>(id)] >= 0) {
+            id = static_cast<int32_t>(b.keys.size() / 3);
+            b.keys.insert(b.keys.end(), {0, 0, 0});
+            m.vertices.insert(m.vertices.end(), &positions[3 * static_cast<size_t>(v)], &positions[3 * static_cast<size_t>(v)] + 3);
+            if (!m.texCoords.empty()) m.texCoords.insert(m.texCoords.end(), {0.0f, 0.0f});
+            if (!m.normals.empty()) m.normals.insert(m.normals.end(), {0.0f, 0.0f, 0.0f});
+        }
+        int32_t* k = &b.keys[3 * static_cast<size_t>(id)];
+        k[0] = v;
+        k[1] = t;
+        k[2] = n;
+        b.insert(id);
+        const size_t count = b.keys.size() / 3;
         if (t >= 0) {
-            m.texCoords.resize(2 * static_cast<size_t>(id));
-            m.texCoords.insert(m.texCoords.end(), &uvs[2 * static_cast<size_t>(t)], &uvs[2 * static_cast<size_t>(t)] + 2);
-        } else if (!m.texCoords.empty()) {
-            m.texCoords.insert(m.texCoords.end(), {0.0f, 0.0f});
+            if (m.texCoords.empty()) m.texCoords.assign(2 * count, 0.0f);
+            memcpy(&m.texCoords[2 * static_cast<size_t>(id)], &uvs[2 * static_cast<size_t>(t)], 2 * sizeof(float));
         }
         if (n >= 0) {
             const float* d = &normals[3 * static_cast<size_t>(n)];
             const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             const float s2 = len > 0 && std::isfinite(len) ? 1.0f / len : 0.0f;
-            m.normals.resize(3 * static_cast<size_t>(id));
-            m.normals.insert(m.normals.end(), {d[0] * s2, d[1] * s2, d[2] * s2});
-        } else if (!m.normals.empty()) {
-            m.normals.insert(m.normals.end(), {0.0f, 0.0f, 0.0f});
+            if (m.normals.empty()) m.normals.assign(3 * count, 0.0f);
+            float* out = &m.normals[3 * static_cast<size_t>(id)];
+            out[0] = d[0] * s2;
+            out[1] = d[1] * s2;
+            out[2] = d[2] * s2;
         }
         return id;
     }
@@ -160,6 +189,12 @@ struct ObjReader {
             int64_t r = i > 0 ? int64_t(i) - 1 : count + i;
             return i != kZeroIndex && r >= 0 && r < count ? static_cast<int32_t>(r) : -2;
         };
+        // The block's one mesh keeps the block's vertex lines in place.
+        bool single = true;
+        for (const Polygon& poly : polygons) single = single && poly.builder == polygons[0].builder;
+        Builder& only = builders[polygons[0].builder];
+        if (single && only.keys.empty() && own > 0) seed(only, static_cast<int32_t>(blockV), static_cast<int32_t>(own));
+
         std::vector<int32_t> v, t, n;
         std::vector<const float*> p;
         std::vector<int> tri;

@@ -27,6 +27,13 @@ struct TextureRequest {
     std::string file;   // the name as the file wrote it, tried when the base name finds no picture
 };
 
+// A name a mesh file gives for another file, less any leading "./" (the folder
+// itself); whether it stays in the data folder is checked afterwards.
+inline std::string withoutDotSlash(std::string name) {
+    while (name.size() > 2 && name[0] == '.' && (name[1] == '/' || name[1] == '\\')) name.erase(0, 2);
+    return name;
+}
+
 // Reads the rest of an open file into memory (at most 1 GiB); false on a read error,
 // with the bytes read before it kept.
 bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes);
@@ -89,7 +96,7 @@ struct GltfContent {
     std::vector<GroupMaterial> groups;   // material: into materials, -1 the default
     std::vector<Material> materials;
     std::vector<Image> images;
-    std::string skipped;   // what was skipped; empty: nothing
+    std::string notes;     // what was skipped or read only in part; empty: nothing
     std::string error;     // why the file was refused
 };
 // Reads a file the glTF names (already checked to stay in the data folder) into

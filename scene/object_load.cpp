@@ -140,7 +140,7 @@ static void readObjMaterials(const std::string& folder, const std::vector<std::s
             return f != nullptr;
         };
         std::vector<std::string> names;
-        if (isConfinedName(line.c_str()) && exists(line)) {
+        if (line.find_first_of(" \t") == std::string::npos || (isConfinedName(line.c_str()) && exists(line))) {
             names.push_back(line);
         } else {
             size_t at = 0;
@@ -151,7 +151,8 @@ static void readObjMaterials(const std::string& folder, const std::vector<std::s
                 at = end + 1;
             }
         }
-        for (const std::string& name : names) {
+        for (std::string name : names) {
+            name = withoutDotSlash(name);
             if (!isConfinedName(name.c_str())) {
                 addNote(notes, "material library \"" + name + "\" refused: it holds a path separator or \"..\"");
                 continue;
@@ -293,7 +294,7 @@ bool loadGltfBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, c
         obj.hasTransparency = true;
     }
     computeNormals(obj);
-    if (!path.empty()) reportNotes(e, path, c.skipped.empty() ? std::string() : "skipped " + c.skipped);
+    if (!path.empty()) reportNotes(e, path, c.notes);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -133,4 +135,31 @@ inline std::vector<float> vertices(const cMesh& m) {
 }
 inline std::vector<float> texCoords(const cMesh& m) {
     return std::vector<float>(m.texCoords.get(), m.texCoords.get() + 2 * m.texCoordCount);
+}
+
+// A temporary data folder for mesh files that name other files (MTL libraries,
+// glTF buffers and images).
+struct MeshFolder {
+    std::string path;   // ends in '/'
+    MeshFolder() {
+        char tmpl[] = "/tmp/valdrin-meshes-XXXXXX";
+        path = std::string(mkdtemp(tmpl)) + "/";
+    }
+    ~MeshFolder() { std::filesystem::remove_all(path); }
+    MeshFolder(const MeshFolder&) = delete;
+    MeshFolder& operator=(const MeshFolder&) = delete;
+    void write(const std::string& name, const std::string& bytes) const {
+        if (FILE* f = fopen((path + name).c_str(), "wb")) {
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+    }
+    void write(const std::string& name, const Bytes& bytes) const {
+        write(name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+inline std::vector<float> givenNormals(const cMesh& m) {
+    if (!m.givenNormals) return {};
+    return std::vector<float>(m.givenNormals.get(), m.givenNormals.get() + 3 * m.vertexCount);
 }
