@@ -49,53 +49,134 @@ void setTexCoords(cMesh& mesh, const float* uv, int32_t count) {
 
 namespace {
 
+// One group of a mesh being built: the block group it comes from and its faces,
+// either the block group's own (whole) or a run of it renumbered (local).
+struct GroupPart {
+    int source = 0;
+    const std::vector<int32_t>* whole = nullptr;
+    std::vector<uint16_t> local;
+};
+
 // A mesh from the block's vertices gathered through ids (all of them when ids is
-// null), with the groups' faces given in local indices.
-void buildMesh(const MeshBlock& block, const int32_t* ids, int32_t vertexCount,
-               const std::vector<std::pair<int, std::vector<int32_t>>>& groups, std::vector<cMesh>& meshes,
-               std::vector<GroupMaterial>& origins) {
+// null), with the groups' faces given in local indices. Normals and face normals
+// are left for computeNormals, which every reader's caller runs.
+void buildMesh(const MeshBlock& block, const int32_t* ids, int32_t vertexCount, const std::vector<GroupPart>& groups,
+               std::vector<cMesh>& meshes, std::vector<GroupMaterial>& origins, int32_t first = 0) {
     const int meshIndex = static_cast<int>(meshes.size());
     cMesh& m = meshes.emplace_back();
     snprintf(m.name, sizeof m.name, "%.7s", block.name.c_str());
     m.vertexCount = vertexCount;
     const size_t n = static_cast<size_t>(vertexCount);
-    m.vertices = std::make_unique_for_overwrite<float[]>(3 * n);
-    m.normals = std::make_unique<float[]>(3 * n);
-    m.texCoords = std::make_unique<float[]>(2 * n);
-    m.texCoordCount = vertexCount;
     const bool uv = block.texCoords.size() == 2 * block.vertices.size() / 3;
     const bool given = block.normals.size() == block.vertices.size();
+    m.vertices = std::make_unique_for_overwrite<float[]>(3 * n);
+    m.normals = std::make_unique_for_overwrite<float[]>(3 * n);
+    m.texCoords = uv ? std::make_unique_for_overwrite<float[]>(2 * n) : std::make_unique<float[]>(2 * n);
+    m.texCoordCount = vertexCount;
     if (given) m.givenNormals = std::make_unique_for_overwrite<float[]>(3 * n);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t src = ids ? static_cast<size_t>(ids[i]) : i;
-        memcpy(&m.vertices[3 * i], &block.vertices[3 * src], 3 * sizeof(float));
-        if (uv) memcpy(&m.texCoords[2 * i], &block.texCoords[2 * src], 2 * sizeof(float));
-        if (given) memcpy(&m.givenNormals[3 * i], &block.normals[3 * src], 3 * sizeof(float));
+    if (!ids) {
+        const size_t f = static_cast<size_t>(first);
+        memcpy(m.vertices.get(), block.vertices.data() + 3 * f, 3 * n * sizeof(float));
+        if (uv) memcpy(m.texCoords.get(), block.texCoords.data() + 2 * f, 2 * n * sizeof(float));
+        if (given) memcpy(m.givenNormals.get(), block.normals.data() + 3 * f, 3 * n * sizeof(float));
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const size_t src = static_cast<size_t>(ids[i]);
+            memcpy(&m.vertices[3 * i], &block.vertices[3 * src], 3 * sizeof(float));
+            if (uv) memcpy(&m.texCoords[2 * i], &block.texCoords[2 * src], 2 * sizeof(float));
+            if (given) memcpy(&m.givenNormals[3 * i], &block.normals[3 * src], 3 * sizeof(float));
+        }
     }
     m.materialCount = static_cast<int32_t>(groups.size());
     m.materials = std::make_unique<cMaterial[]>(groups.size());
     for (size_t k = 0; k < groups.size(); ++k) {
-        const std::vector<int32_t>& faces = groups[k].second;
+        const GroupPart& part = groups[k];
+        const size_t count = part.whole ? part.whole->size() : part.local.size();
         cMaterial& g = m.materials[k];
-        g.faceCount = static_cast<int32_t>(faces.size() / 3);
-        g.indices = std::make_unique_for_overwrite<uint16_t[]>(faces.size());
-        for (size_t j = 0; j < faces.size(); ++j) g.indices[j] = static_cast<uint16_t>(faces[j]);
-        g.faceNormals = std::make_unique<float[]>(faces.size());
-        origins.push_back({meshIndex, static_cast<int>(k), block.groups[groups[k].first].material});
+        g.faceCount = static_cast<int32_t>(count / 3);
+        g.indices = std::make_unique_for_overwrite<uint16_t[]>(count);
+        if (part.whole) {
+            const int32_t* f = part.whole->data();
+            for (size_t j = 0; j < count; ++j) g.indices[j] = static_cast<uint16_t>(f[j]);
+        } else {
+            memcpy(g.indices.get(), part.local.data(), count * sizeof(uint16_t));
+        }
+        g.faceNormals = std::make_unique_for_overwrite<float[]>(count);
+        origins.push_back({meshIndex, static_cast<int>(k), block.groups[part.source].material});
     }
+}
+
+// Faces that use vertices near each other, as most files write them, are cut into
+// runs over windows of at most kMaxMeshVertices consecutive vertices: each run's
+// mesh takes its window's vertices as they lie. False (nothing appended) when a
+// face spans more than a window or the windows would repeat too many vertices.
+bool appendWindows(const MeshBlock& block, std::vector<cMesh>& meshes, std::vector<GroupMaterial>& origins) {
+    struct Run {
+        int32_t low, high;
+        size_t group, face;   // where the run ends (exclusive)
+    };
+    std::vector<Run> runs;
+    int32_t low = INT32_MAX, high = -1;
+    int64_t repeated = 0;
+    for (size_t g = 0; g < block.groups.size(); ++g) {
+        const std::vector<int32_t>& faces = block.groups[g].faces;
+        for (size_t f = 0; f < faces.size(); f += 3) {
+            const int32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
+            const int32_t fl = std::min({a, b, c}), fh = std::max({a, b, c});
+            if (fh - fl >= kMaxMeshVertices) return false;
+            if (high >= 0 && std::max(high, fh) - std::min(low, fl) >= kMaxMeshVertices) {
+                runs.push_back({low, high, g, f});
+                repeated += high - low + 1;
+                low = fl;
+                high = fh;
+            } else {
+                low = std::min(low, fl);
+                high = std::max(high, fh);
+            }
+        }
+    }
+    if (high < 0) return true;
+    runs.push_back({low, high, block.groups.size(), 0});
+    repeated += high - low + 1;
+    const int64_t n = static_cast<int64_t>(block.vertices.size() / 3);
+    if (repeated > n + n / 2) return false;
+    // The faces again in the same order, each run ending where the next begins.
+    size_t run = 0;
+    std::vector<GroupPart> parts;
+    auto flush = [&] {
+        buildMesh(block, nullptr, runs[run].high - runs[run].low + 1, parts, meshes, origins, runs[run].low);
+        parts.clear();
+        ++run;
+    };
+    for (size_t g = 0; g < block.groups.size(); ++g) {
+        const std::vector<int32_t>& faces = block.groups[g].faces;
+        for (size_t f = 0; f < faces.size(); f += 3) {
+            while (run + 1 < runs.size() && (g > runs[run].group || (g == runs[run].group && f >= runs[run].face)))
+                flush();
+            if (parts.empty() || parts.back().source != static_cast<int>(g)) {
+                parts.push_back({static_cast<int>(g), nullptr, {}});
+                parts.back().local.reserve(std::min<size_t>(faces.size() - f, 6 * size_t(kMaxMeshVertices)));
+            }
+            const int32_t low = runs[run].low;
+            for (int k = 0; k < 3; ++k) parts.back().local.push_back(static_cast<uint16_t>(faces[f + k] - low));
+        }
+    }
+    flush();
+    return true;
 }
 
 }  // namespace
 
 void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes, std::vector<GroupMaterial>& origins) {
     const int32_t n = static_cast<int32_t>(block.vertices.size() / 3);
-    std::vector<std::pair<int, std::vector<int32_t>>> groups;
+    std::vector<GroupPart> groups;
     if (n <= kMaxMeshVertices) {
         for (size_t g = 0; g < block.groups.size(); ++g)
-            if (!block.groups[g].faces.empty()) groups.emplace_back(static_cast<int>(g), block.groups[g].faces);
+            if (!block.groups[g].faces.empty()) groups.push_back({static_cast<int>(g), &block.groups[g].faces, {}});
         if (!groups.empty()) buildMesh(block, nullptr, n, groups, meshes, origins);
         return;
     }
+    if (appendWindows(block, meshes, origins)) return;
     // Too many vertices for 16-bit indices: cut the faces, group after group, into
     // runs whose vertices fit, renumbering each run's vertices in order of first use.
     std::vector<int32_t> local(static_cast<size_t>(n));
@@ -112,25 +193,22 @@ void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes, std::
     for (size_t g = 0; g < block.groups.size(); ++g) {
         const std::vector<int32_t>& faces = block.groups[g].faces;
         for (size_t f = 0; f < faces.size(); f += 3) {
-            int fresh = 0;
-            for (int k = 0; k < 3; ++k) {
-                int32_t v = faces[f + k];
-                // A corner repeated inside the face must be counted once.
-                bool seen = stamp[v] == run;
-                for (int j = 0; j < k && !seen; ++j) seen = faces[f + j] == v;
-                fresh += seen ? 0 : 1;
-            }
+            const int32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
+            // A corner repeated inside the face is counted once.
+            const int fresh = (stamp[a] != run) + (stamp[b] != run && b != a) + (stamp[c] != run && c != a && c != b);
             if (static_cast<int32_t>(ids.size()) + fresh > kMaxMeshVertices) flush();
-            if (groups.empty() || groups.back().first != static_cast<int>(g)) groups.emplace_back(static_cast<int>(g), std::vector<int32_t>{});
-            std::vector<int32_t>& out = groups.back().second;
-            for (int k = 0; k < 3; ++k) {
-                int32_t v = faces[f + k];
+            if (groups.empty() || groups.back().source != static_cast<int>(g)) {
+                groups.push_back({static_cast<int>(g), nullptr, {}});
+                groups.back().local.reserve(std::min<size_t>(faces.size() - f, 6 * size_t(kMaxMeshVertices)));
+            }
+            std::vector<uint16_t>& out = groups.back().local;
+            for (int32_t v : {a, b, c}) {
                 if (stamp[v] != run) {
                     stamp[v] = run;
                     local[v] = static_cast<int32_t>(ids.size());
                     ids.push_back(v);
                 }
-                out.push_back(local[v]);
+                out.push_back(static_cast<uint16_t>(local[v]));
             }
         }
     }

@@ -617,6 +617,8 @@ struct Reader {
     long skippedModes = 0, skippedPrimitives = 0;
     std::vector<std::string> notes;
     std::string upgraded;                            // a version 1 file, as version 2
+    MeshBlock scratch;                               // the mesh being placed
+    std::vector<uint32_t> scratchIndices;
 
     Reader(const GltfFiles& f, GltfContent& o) : files(f), out(o) {}
 
@@ -756,23 +758,47 @@ struct Reader {
         return true;
     }
 
-    // Accessor a as floats, n per element (components beyond n dropped; an
-    // accessor with fewer is refused by the caller). Normalized integers are mapped
-    // to [0, 1] or [-1, 1].
-    bool floats(int a, int n, std::vector<float>& out, const char* what) {
+    // Accessor a, checked for reading n components per element; its element count.
+    bool readable(int a, int n, const char* what, uint64_t& count) {
         const Accessor& c = accessors[static_cast<size_t>(a)];
         if (!c.bad.empty()) return fail(c.bad);
         if (c.sparse) return fail(std::string(what) + " is a sparse accessor, which is not read");
         if (c.components < n) return fail(std::string(what) + " has too few components");
-        out.assign(c.count * static_cast<size_t>(n), 0.0f);
-        if (c.view < 0) return true;
+        count = c.count;
+        return true;
+    }
+
+    // Accessor a (checked by readable) as floats, n per element, into out
+    // (components beyond n dropped). Normalized integers map to [0, 1] or [-1, 1].
+    // With place (a column-major 4 × 4 matrix, n = 3) the points are placed by it
+    // on the way.
+    bool floats(int a, int n, float* out, const char* what, const float* place = nullptr) {
+        const Accessor& c = accessors[static_cast<size_t>(a)];
+        const size_t total = c.count * static_cast<size_t>(n);
+        if (c.view < 0) {
+            std::fill(out, out + total, 0.0f);
+            return true;
+        }
         const View& w = views[c.view];
         const int cb = componentBytes(c.componentType);
         const uint64_t element = uint64_t(cb) * uint64_t(c.components);
         const uint64_t stride = w.stride ? w.stride : element;
         const uint8_t* base = buffers[w.buffer].first + w.offset + c.offset;
-        if (c.componentType == 5126 && stride == 4 * uint64_t(n) && c.components == n) {
-            memcpy(out.data(), base, out.size() * sizeof(float));
+        if (c.componentType == 5126 && place && n == 3) {
+            const float* m = place;
+            for (uint64_t i = 0; i < c.count; ++i) {
+                float p[3];
+                memcpy(p, base + i * stride, sizeof p);
+                float* q = out + 3 * i;
+                q[0] = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+                q[1] = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+                q[2] = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+            }
+            place = nullptr;
+        } else if (c.componentType == 5126 && stride == 4 * uint64_t(n)) {
+            memcpy(out, base, total * sizeof(float));
+        } else if (c.componentType == 5126) {
+            for (uint64_t i = 0; i < c.count; ++i) memcpy(out + i * n, base + i * stride, 4 * static_cast<size_t>(n));
         } else {
             for (uint64_t i = 0; i < c.count; ++i) {
                 const uint8_t* e = base + i * stride;
@@ -780,7 +806,6 @@ struct Reader {
                     const uint8_t* q = e + k * cb;
                     float v = 0;
                     switch (c.componentType) {
-                        case 5126: memcpy(&v, q, 4); break;
                         case 5120: { int8_t x; memcpy(&x, q, 1); v = c.normalized ? std::max(x / 127.0f, -1.0f) : x; break; }
                         case 5121: v = c.normalized ? *q / 255.0f : *q; break;
                         case 5122: { int16_t x; memcpy(&x, q, 2); v = c.normalized ? std::max(x / 32767.0f, -1.0f) : x; break; }
@@ -791,9 +816,16 @@ struct Reader {
                 }
             }
         }
-        for (float v : out)
-            if (!std::isfinite(v)) return fail(std::string(what) + " holds a number that is not finite");
-        return true;
+        if (place) {
+            for (uint64_t i = 0; i < c.count; ++i) {
+                float* q = out + 3 * i;
+                const float x = q[0], y = q[1], z = q[2];
+                for (int r = 0; r < 3; ++r) q[r] = place[r] * x + place[4 + r] * y + place[8 + r] * z + place[12 + r];
+            }
+        }
+        bool finite = true;
+        for (size_t k = 0; k < total; ++k) finite &= std::isfinite(out[k]);
+        return finite || fail(std::string(what) + " holds a number that is not finite");
     }
 
     bool indices(int a, uint64_t vertexCount, std::vector<uint32_t>& out) {
@@ -810,18 +842,23 @@ struct Reader {
             const int cb = componentBytes(c.componentType);
             const uint64_t stride = w.stride ? w.stride : uint64_t(cb);
             const uint8_t* base = buffers[w.buffer].first + w.offset + c.offset;
-            for (uint64_t i = 0; i < c.count; ++i) {
-                const uint8_t* q = base + i * stride;
-                uint32_t v;
-                if (cb == 1) v = *q;
-                else if (cb == 2) { uint16_t x; memcpy(&x, q, 2); v = x; }
-                else memcpy(&v, q, 4);
-                out[i] = v;
+            if (cb == 4 && stride == 4) {
+                memcpy(out.data(), base, 4 * out.size());
+            } else {
+                for (uint64_t i = 0; i < c.count; ++i) {
+                    const uint8_t* q = base + i * stride;
+                    uint32_t v;
+                    if (cb == 1) v = *q;
+                    else if (cb == 2) { uint16_t x; memcpy(&x, q, 2); v = x; }
+                    else memcpy(&v, q, 4);
+                    out[i] = v;
+                }
             }
         }
-        for (uint32_t v : out)
-            if (v >= vertexCount)
-                return fail("an index (" + std::to_string(v) + ") lies outside its " + std::to_string(vertexCount) + " vertices");
+        uint32_t high = 0;
+        for (uint32_t v : out) high = std::max(high, v);
+        if (!out.empty() && high >= vertexCount)
+            return fail("an index (" + std::to_string(high) + ") lies outside its " + std::to_string(vertexCount) + " vertices");
         return true;
     }
 
@@ -852,7 +889,14 @@ struct Reader {
     // per primitive.
     bool placeMesh(int meshIndex, const Mat4& world, const std::string& name) {
         const JsonValue* mesh = meshes[static_cast<size_t>(meshIndex)];
-        MeshBlock block;
+        // One block for every mesh of the file: its arrays keep their room.
+        MeshBlock& block = scratch;
+        block.vertices.clear();
+        block.normals.clear();
+        block.texCoords.clear();
+        // Groups are cleared, not dropped, so their face lists keep their room too.
+        for (MeshBlock::Group& g : block.groups) g.faces.clear();
+        size_t groupsUsed = 0;
         block.name = name;
         // Normals go through the inverse transpose of the upper 3 × 3.
         const double* w = world.data();
@@ -861,8 +905,14 @@ struct Reader {
         const double n[9] = {e * i - f * h, -(d * i - f * g), d * h - e * g, -(b * i - c * h), a * i - c * g,
                              -(a * h - b * g), b * f - c * e, -(a * f - c * d), a * e - b * d};   // cofactors
         const bool mirrored = det < 0;
-        std::vector<float> pos, nrm, uv;
-        std::vector<uint32_t> idx;
+        float wf[16], nf[9];
+        for (int k = 0; k < 16; ++k) wf[k] = static_cast<float>(w[k]);
+        // Scaled so that a rotation with a uniform scale turns unit normals into unit
+        // normals (those need no square root below), and turned round for a mirror.
+        const double unit = det != 0 ? (mirrored ? -1.0 : 1.0) / std::pow(std::fabs(det), 2.0 / 3.0) : 1.0;
+        for (int k = 0; k < 9; ++k) nf[k] = static_cast<float>(n[k] * unit);
+        const bool identity = world == kIdentity;
+        std::vector<uint32_t>& idx = scratchIndices;
         bool anyNormals = false, anyCoords = false;
         std::vector<const JsonValue*> prims = doc.elements(doc.member(mesh, "primitives"));
         // Decided first: the block keeps a normal and a coordinate pair for every
@@ -891,12 +941,11 @@ struct Reader {
                 continue;
             }
             if (material >= static_cast<int64_t>(out.materials.size())) return fail("a primitive names no material");
-            if (!floats(static_cast<int>(position), 3, pos, "POSITION")) return false;
-            const uint64_t nv = pos.size() / 3;
-            if (normal >= 0 && !floats(static_cast<int>(normal), 3, nrm, "NORMAL")) return false;
-            if (texcoord >= 0 && !floats(static_cast<int>(texcoord), 2, uv, "TEXCOORD_0")) return false;
-            if ((normal >= 0 && nrm.size() / 3 != nv) || (texcoord >= 0 && uv.size() / 2 != nv))
-                return fail("a primitive's attributes differ in count");
+            uint64_t nv = 0, nn = 0, nt = 0;
+            if (!readable(static_cast<int>(position), 3, "POSITION", nv)) return false;
+            if (normal >= 0 && !readable(static_cast<int>(normal), 3, "NORMAL", nn)) return false;
+            if (texcoord >= 0 && !readable(static_cast<int>(texcoord), 2, "TEXCOORD_0", nt)) return false;
+            if ((normal >= 0 && nn != nv) || (texcoord >= 0 && nt != nv)) return fail("a primitive's attributes differ in count");
             if (ind >= 0) {
                 if (!indices(static_cast<int>(ind), nv, idx)) return false;
             } else {
@@ -911,36 +960,36 @@ struct Reader {
             const int32_t first = static_cast<int32_t>(block.vertices.size() / 3);
             block.vertices.resize(block.vertices.size() + 3 * nv);
             float* bv = &block.vertices[3 * static_cast<size_t>(first)];
-            for (uint64_t k = 0; k < nv; ++k) {
-                const float* q = &pos[3 * k];
-                for (int r = 0; r < 3; ++r)
-                    bv[3 * k + r] = static_cast<float>(w[r] * q[0] + w[4 + r] * q[1] + w[8 + r] * q[2] + w[12 + r]);
-            }
+            if (!floats(static_cast<int>(position), 3, bv, "POSITION", identity ? nullptr : wf)) return false;
             if (anyNormals) {
-                block.normals.resize(block.vertices.size(), 0.0f);
-                if (normal >= 0) {
-                    float* bn = &block.normals[3 * static_cast<size_t>(first)];
-                    for (uint64_t k = 0; k < nv; ++k) {
-                        const float* q = &nrm[3 * k];
-                        double o[3];
-                        for (int r = 0; r < 3; ++r) o[r] = n[3 * r] * q[0] + n[3 * r + 1] * q[1] + n[3 * r + 2] * q[2];
-                        const double len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
-                        // The cofactors are the inverse transpose times the determinant.
-                        const double s = len > 0 && std::isfinite(len) ? (mirrored ? -1.0 : 1.0) / len : 0.0;
-                        for (int r = 0; r < 3; ++r) bn[3 * k + r] = static_cast<float>(o[r] * s);
+                block.normals.resize(block.vertices.size());
+                float* bn = &block.normals[3 * static_cast<size_t>(first)];
+                if (normal < 0) std::fill(bn, bn + 3 * nv, 0.0f);
+                if (normal >= 0 && !floats(static_cast<int>(normal), 3, bn, "NORMAL")) return false;
+                // The cofactors are the inverse transpose times the determinant.
+                for (uint64_t k = 0; normal >= 0 && k < nv; ++k) {
+                    float* q = bn + 3 * k;
+                    float o[3];
+                    for (int r = 0; r < 3; ++r) o[r] = nf[3 * r] * q[0] + nf[3 * r + 1] * q[1] + nf[3 * r + 2] * q[2];
+                    const float l2 = o[0] * o[0] + o[1] * o[1] + o[2] * o[2];
+                    float s = 1.0f;
+                    if (!(std::fabs(l2 - 1.0f) < 1e-5f)) {
+                        const float len = std::sqrt(l2);
+                        s = len > 0 && std::isfinite(len) ? 1.0f / len : 0.0f;
                     }
+                    for (int r = 0; r < 3; ++r) q[r] = o[r] * s;
                 }
             }
             if (anyCoords) {
-                block.texCoords.resize(2 * (block.vertices.size() / 3), 0.0f);
+                block.texCoords.resize(2 * (block.vertices.size() / 3));
                 float* bt = &block.texCoords[2 * static_cast<size_t>(first)];
+                if (texcoord < 0) std::fill(bt, bt + 2 * nv, 0.0f);
+                if (texcoord >= 0 && !floats(static_cast<int>(texcoord), 2, bt, "TEXCOORD_0")) return false;
                 // glTF counts v from the top of the picture; the engine from the bottom.
-                for (uint64_t k = 0; texcoord >= 0 && k < nv; ++k) {
-                    bt[2 * k] = uv[2 * k];
-                    bt[2 * k + 1] = 1.0f - uv[2 * k + 1];
-                }
+                for (uint64_t k = 0; texcoord >= 0 && k < nv; ++k) bt[2 * k + 1] = 1.0f - bt[2 * k + 1];
             }
-            MeshBlock::Group& group = block.groups.emplace_back();
+            if (groupsUsed == block.groups.size()) block.groups.emplace_back();
+            MeshBlock::Group& group = block.groups[groupsUsed++];
             group.material = static_cast<int32_t>(material);
             std::vector<int32_t>& faces = group.faces;
             auto tri = [&](uint32_t x, uint32_t y, uint32_t z) {
@@ -949,14 +998,20 @@ struct Reader {
             };
             const size_t m = idx.size();
             if (mode == 4) {
-                faces.reserve(m - m % 3);
-                for (size_t k = 0; k + 2 < m; k += 3) tri(idx[k], idx[k + 1], idx[k + 2]);
+                faces.resize(m - m % 3);
+                const int b = mirrored ? 2 : 1, c = mirrored ? 1 : 2;
+                for (size_t k = 0; k + 2 < m; k += 3) {
+                    faces[k] = first + static_cast<int32_t>(idx[k]);
+                    faces[k + 1] = first + static_cast<int32_t>(idx[k + b]);
+                    faces[k + 2] = first + static_cast<int32_t>(idx[k + c]);
+                }
             } else if (mode == 5) {
                 for (size_t k = 0; k + 2 < m; ++k) k % 2 ? tri(idx[k + 1], idx[k], idx[k + 2]) : tri(idx[k], idx[k + 1], idx[k + 2]);
             } else {
                 for (size_t k = 1; k + 1 < m; ++k) tri(idx[0], idx[k], idx[k + 1]);
             }
         }
+        // Groups left from an earlier mesh hold no faces: appending leaves them out.
         appendBlockMeshes(block, out.meshes, out.groups);
         return true;
     }

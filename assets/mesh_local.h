@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,25 @@
 // vertex, the ones the file did not supply being zero.
 void setTexCoords(cMesh& mesh, const float* uv, int32_t count);
 
+// Leaves the elements a resize adds uninitialised: the readers write every one, and
+// a million-vertex file should not be cleared first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+        else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using FloatArray = std::vector<float, UninitialisedAllocator<float>>;
+
 // Vertices gathered from a file (any number of them) and material groups of
 // triangles over them, before the 16-bit cut.
 struct MeshBlock {
@@ -24,9 +44,9 @@ struct MeshBlock {
         int32_t material = -1;           // the reader's material number; -1 none
         std::vector<int32_t> faces;      // 3 per face, each index in [0, vertex count)
     };
-    std::vector<float> vertices;         // 3 per vertex
-    std::vector<float> texCoords;        // 2 per vertex, or empty
-    std::vector<float> normals;          // 3 per vertex (zero: none given), or empty
+    FloatArray vertices;                 // 3 per vertex
+    FloatArray texCoords;                // 2 per vertex, or empty
+    FloatArray normals;                  // 3 per vertex (zero: none given), or empty
     std::vector<Group> groups;
     std::string name;
 };

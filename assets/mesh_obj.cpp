@@ -124,6 +124,14 @@ struct ObjReader {
     }
 
     int32_t vertexOf(Builder& b, int32_t v, int32_t t, int32_t n) {
+        // A kept vertex line answers for its first combination without the table;
+        // only further combinations are looked up there.
+        int32_t id = v - b.seedFirst;
+        const bool seeded = id >= 0 && id < b.seedCount;
+        if (seeded) {
+            const int32_t* k = &b.keys[3 * static_cast<size_t>(id)];
+            if (k[0] == v && k[1] == t && k[2] == n) return id;
+        }
         if (!b.table.empty()) {
             const size_t mask = b.table.size() - 1;
             for (size_t s = Builder::hash(v, t, n) & mask; b.table[s] >= 0; s = (s + 1) & mask) {
@@ -132,8 +140,8 @@ struct ObjReader {
             }
         }
         MeshBlock& m = b.block;
-        int32_t id = v - b.seedFirst;
-        if (id < 0 || id >= b.seedCount || b.keys[3 * static_cast<size_t>(id)] >= 0) {
+        const bool fresh = !seeded || b.keys[3 * static_cast<size_t>(id)] >= 0;
+        if (fresh) {
             id = static_cast<int32_t>(b.keys.size() / 3);
             b.keys.insert(b.keys.end(), {0, 0, 0});
             m.vertices.insert(m.vertices.end(), &positions[3 * static_cast<size_t>(v)], &positions[3 * static_cast<size_t>(v)] + 3);
@@ -144,7 +152,7 @@ struct ObjReader {
         k[0] = v;
         k[1] = t;
         k[2] = n;
-        b.insert(id);
+        if (fresh) b.insert(id);
         const size_t count = b.keys.size() / 3;
         if (t >= 0) {
             if (m.texCoords.empty()) m.texCoords.assign(2 * count, 0.0f);
@@ -223,10 +231,14 @@ struct ObjReader {
                 ++badIndices;
                 continue;
             }
-            tri.clear();
-            triangulatePolygon(p.data(), static_cast<int>(poly.count), tri);
             Builder& b = builders[poly.builder];
             std::vector<int32_t>& faces = b.block.groups[poly.group].faces;
+            if (poly.count == 3) {
+                for (int c = 0; c < 3; ++c) faces.push_back(vertexOf(b, v[c], t[c], n[c]));
+                continue;
+            }
+            tri.clear();
+            triangulatePolygon(p.data(), static_cast<int>(poly.count), tri);
             for (int c : tri) faces.push_back(vertexOf(b, v[c], t[c], n[c]));
         }
         corners.clear();

@@ -97,8 +97,15 @@ void computeNormals(cObject& obj) {
         if (!m.normals) m.normals = std::make_unique<float[]>(3 * static_cast<size_t>(n));
         float* vn = m.normals.get();
         const float* p = m.vertices.get();
-        std::fill(vn, vn + 3 * static_cast<size_t>(n), 0.0f);
-        uses.assign(static_cast<size_t>(n), 0);
+        // Where the file gave every normal only the face normals are made.
+        const float* given = m.givenNormals.get();
+        bool allGiven = given != nullptr;
+        for (int32_t j = 0; allGiven && j < n; ++j)
+            allGiven = given[3 * j] != 0.0f || given[3 * j + 1] != 0.0f || given[3 * j + 2] != 0.0f;
+        if (!allGiven) {
+            std::fill(vn, vn + 3 * static_cast<size_t>(n), 0.0f);
+            uses.assign(static_cast<size_t>(n), 0);
+        }
         // Vertex normals are the mean of the normals of the faces using each vertex:
         // accumulated face by face, then divided, so the pass stays linear.
         for (int g = 0; g < m.materialCount; ++g) {
@@ -122,6 +129,7 @@ void computeNormals(cObject& obj) {
                 float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
                 float scale = len > 0.0f ? sign / len : sign;
                 for (int k = 0; k < 3; ++k) fn[k] = c[k] * scale;
+                if (allGiven) continue;
                 // A corner repeated within the face counts the face once.
                 for (int k = 0; k < 3; ++k) {
                     if ((k > 0 && idx[k] == idx[0]) || (k > 1 && idx[k] == idx[1])) continue;
@@ -134,7 +142,7 @@ void computeNormals(cObject& obj) {
             }
         }
         // A vertex no face uses keeps a zero normal: it is never drawn.
-        for (int32_t j = 0; j < n; ++j) {
+        for (int32_t j = 0; !allGiven && j < n; ++j) {
             if (uses[j] > 1) {
                 float inv = 1.0f / static_cast<float>(uses[j]);
                 vn[3 * j] *= inv;
@@ -143,7 +151,7 @@ void computeNormals(cObject& obj) {
             }
         }
         // Normals the file gave win over computed ones (turned with the winding).
-        if (const float* given = m.givenNormals.get()) {
+        if (given) {
             for (int32_t j = 0; j < n; ++j) {
                 const float* g = given + 3 * j;
                 if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f) continue;
