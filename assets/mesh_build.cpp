@@ -55,12 +55,14 @@ struct GroupPart {
     int source = 0;
     const std::vector<int32_t>* whole = nullptr;
     std::vector<uint16_t> local;
+    std::unique_ptr<uint16_t[]> ready;   // or the indices as the mesh takes them
+    size_t readyCount = 0;
 };
 
 // A mesh from the block's vertices gathered through ids (all of them when ids is
 // null), with the groups' faces given in local indices. Normals and face normals
 // are left for computeNormals, which every reader's caller runs.
-void buildMesh(const MeshBlock& block, const int32_t* ids, int32_t vertexCount, const std::vector<GroupPart>& groups,
+void buildMesh(const MeshBlock& block, const int32_t* ids, int32_t vertexCount, std::vector<GroupPart>& groups,
                std::vector<cMesh>& meshes, std::vector<GroupMaterial>& origins, int32_t first = 0) {
     const int meshIndex = static_cast<int>(meshes.size());
     cMesh& m = meshes.emplace_back();
@@ -90,15 +92,18 @@ void buildMesh(const MeshBlock& block, const int32_t* ids, int32_t vertexCount, 
     m.materialCount = static_cast<int32_t>(groups.size());
     m.materials = std::make_unique<cMaterial[]>(groups.size());
     for (size_t k = 0; k < groups.size(); ++k) {
-        const GroupPart& part = groups[k];
-        const size_t count = part.whole ? part.whole->size() : part.local.size();
+        GroupPart& part = groups[k];
+        const size_t count = part.ready ? part.readyCount : part.whole ? part.whole->size() : part.local.size();
         cMaterial& g = m.materials[k];
         g.faceCount = static_cast<int32_t>(count / 3);
-        g.indices = std::make_unique_for_overwrite<uint16_t[]>(count);
-        if (part.whole) {
+        if (part.ready) {
+            g.indices = std::move(part.ready);
+        } else if (part.whole) {
+            g.indices = std::make_unique_for_overwrite<uint16_t[]>(count);
             const int32_t* f = part.whole->data();
             for (size_t j = 0; j < count; ++j) g.indices[j] = static_cast<uint16_t>(f[j]);
         } else {
+            g.indices = std::make_unique_for_overwrite<uint16_t[]>(count);
             memcpy(g.indices.get(), part.local.data(), count * sizeof(uint16_t));
         }
         g.faceNormals = std::make_unique_for_overwrite<float[]>(count);
@@ -140,28 +145,30 @@ bool appendWindows(const MeshBlock& block, std::vector<cMesh>& meshes, std::vect
     repeated += high - low + 1;
     const int64_t n = static_cast<int64_t>(block.vertices.size() / 3);
     if (repeated > n + n / 2) return false;
-    // The faces again in the same order, each run ending where the next begins.
-    size_t run = 0;
-    std::vector<GroupPart> parts;
-    auto flush = [&] {
-        buildMesh(block, nullptr, runs[run].high - runs[run].low + 1, parts, meshes, origins, runs[run].low);
-        parts.clear();
-        ++run;
-    };
-    for (size_t g = 0; g < block.groups.size(); ++g) {
-        const std::vector<int32_t>& faces = block.groups[g].faces;
-        for (size_t f = 0; f < faces.size(); f += 3) {
-            while (run + 1 < runs.size() && (g > runs[run].group || (g == runs[run].group && f >= runs[run].face)))
-                flush();
-            if (parts.empty() || parts.back().source != static_cast<int>(g)) {
-                parts.push_back({static_cast<int>(g), nullptr, {}});
-                parts.back().local.reserve(std::min<size_t>(faces.size() - f, 6 * size_t(kMaxMeshVertices)));
+    // Each run's share of each group, written straight into the arrays its mesh
+    // keeps; a run ends where the next begins.
+    size_t g = 0, f = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        const bool last = r + 1 == runs.size();
+        std::vector<GroupPart> parts;
+        for (; g < block.groups.size(); ++g, f = 0) {
+            const std::vector<int32_t>& faces = block.groups[g].faces;
+            const size_t end = !last && g == run.group ? run.face : faces.size();
+            if (end > f) {
+                GroupPart& part = parts.emplace_back();
+                part.source = static_cast<int>(g);
+                part.readyCount = end - f;
+                part.ready = std::make_unique_for_overwrite<uint16_t[]>(end - f);
+                for (size_t k = f; k < end; ++k) part.ready[k - f] = static_cast<uint16_t>(faces[k] - run.low);
             }
-            const int32_t low = runs[run].low;
-            for (int k = 0; k < 3; ++k) parts.back().local.push_back(static_cast<uint16_t>(faces[f + k] - low));
+            if (!last && g == run.group) {
+                f = end;
+                break;
+            }
         }
+        buildMesh(block, nullptr, run.high - run.low + 1, parts, meshes, origins, run.low);
     }
-    flush();
     return true;
 }
 
@@ -172,7 +179,7 @@ void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes, std::
     std::vector<GroupPart> groups;
     if (n <= kMaxMeshVertices) {
         for (size_t g = 0; g < block.groups.size(); ++g)
-            if (!block.groups[g].faces.empty()) groups.push_back({static_cast<int>(g), &block.groups[g].faces, {}});
+            if (!block.groups[g].faces.empty()) groups.push_back({static_cast<int>(g), &block.groups[g].faces, {}, nullptr, 0});
         if (!groups.empty()) buildMesh(block, nullptr, n, groups, meshes, origins);
         return;
     }
@@ -198,7 +205,7 @@ void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes, std::
             const int fresh = (stamp[a] != run) + (stamp[b] != run && b != a) + (stamp[c] != run && c != a && c != b);
             if (static_cast<int32_t>(ids.size()) + fresh > kMaxMeshVertices) flush();
             if (groups.empty() || groups.back().source != static_cast<int>(g)) {
-                groups.push_back({static_cast<int>(g), nullptr, {}});
+                groups.push_back({static_cast<int>(g), nullptr, {}, nullptr, 0});
                 groups.back().local.reserve(std::min<size_t>(faces.size() - f, 6 * size_t(kMaxMeshVertices)));
             }
             std::vector<uint16_t>& out = groups.back().local;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -87,9 +90,46 @@ void computeBounds(cObject& obj) {
     }
 }
 
+namespace {
+
+// Face normals (3 per face, each with its squared length given) made unit and
+// turned by sign; a zero one stays zero. Four at a time where the processor has
+// SSE: its root and division round as the one-at-a-time ones do.
+void normaliseFaces(float* normals, const float* squares, int32_t count, float sign) {
+    int32_t f = 0;
+#if defined(__SSE__)
+    const __m128 zero = _mm_setzero_ps(), signs = _mm_set1_ps(sign);
+    for (; f + 4 <= count; f += 4) {
+        const __m128 l2 = _mm_loadu_ps(squares + f);
+        const __m128 positive = _mm_cmpgt_ps(l2, zero);
+        // sign / sqrt(l2) where l2 > 0, else sign (the root of 0 is never divided by).
+        const __m128 root = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(positive, l2), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+        alignas(16) float scale[4];
+        _mm_store_ps(scale, _mm_div_ps(signs, root));
+        for (int k = 0; k < 4; ++k) {
+            float* q = normals + 3 * (f + k);
+            q[0] *= scale[k];
+            q[1] *= scale[k];
+            q[2] *= scale[k];
+        }
+    }
+#endif
+    for (; f < count; ++f) {
+        const float l2 = squares[f];
+        const float scale = l2 > 0.0f ? sign / std::sqrt(l2) : sign;
+        float* q = normals + 3 * f;
+        q[0] *= scale;
+        q[1] *= scale;
+        q[2] *= scale;
+    }
+}
+
+}  // namespace
+
 void computeNormals(cObject& obj) {
     const float sign = obj.frontFace == GL_CW ? -1.0f : 1.0f;
     std::vector<int32_t> uses;
+    std::vector<float> squares;   // per face, the squared length of its cross product
     for (int i = 0; i < obj.meshCount; ++i) {
         cMesh& m = obj.meshes[i];
         const int32_t n = m.vertexCount;
@@ -112,24 +152,35 @@ void computeNormals(cObject& obj) {
             cMaterial& mat = m.materials[g];
             if (mat.faceCount <= 0 || !mat.indices) continue;
             if (!mat.faceNormals) mat.faceNormals = std::make_unique<float[]>(3 * static_cast<size_t>(mat.faceCount));
+            const uint16_t* const indices = mat.indices.get();
+            float* const faceNormals = mat.faceNormals.get();
+            squares.resize(static_cast<size_t>(mat.faceCount));
             for (int32_t f = 0; f < mat.faceCount; ++f) {
-                const uint16_t* idx = &mat.indices[3 * f];
-                float* fn = &mat.faceNormals[3 * f];
-                if (idx[0] >= n || idx[1] >= n || idx[2] >= n) {
+                const uint16_t* idx = indices + 3 * f;
+                float* fn = faceNormals + 3 * f;
+                const uint16_t i0 = idx[0], i1 = idx[1], i2 = idx[2];
+                if (i0 >= n || i1 >= n || i2 >= n) {
                     fn[0] = fn[1] = fn[2] = 0.0f;
+                    squares[f] = 0.0f;
                     continue;
                 }
-                const float* p0 = p + 3 * idx[0];
-                const float* p1 = p + 3 * idx[1];
-                const float* p2 = p + 3 * idx[2];
-                const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-                const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                const float* p0 = p + 3 * i0;
+                const float* p1 = p + 3 * i1;
+                const float* p2 = p + 3 * i2;
+                const float a0 = p1[0] - p0[0], a1 = p1[1] - p0[1], a2 = p1[2] - p0[2];
+                const float b0 = p2[0] - p0[0], b1 = p2[1] - p0[1], b2 = p2[2] - p0[2];
                 // (P1 - P0) x (P2 - P0) leaves a counter-clockwise front face.
-                float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-                float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-                float scale = len > 0.0f ? sign / len : sign;
-                for (int k = 0; k < 3; ++k) fn[k] = c[k] * scale;
-                if (allGiven) continue;
+                const float c0 = a1 * b2 - a2 * b1, c1 = a2 * b0 - a0 * b2, c2 = a0 * b1 - a1 * b0;
+                fn[0] = c0;
+                fn[1] = c1;
+                fn[2] = c2;
+                squares[f] = c0 * c0 + c1 * c1 + c2 * c2;
+            }
+            normaliseFaces(faceNormals, squares.data(), mat.faceCount, sign);
+            for (int32_t f = 0; !allGiven && f < mat.faceCount; ++f) {
+                const uint16_t* idx = indices + 3 * f;
+                const float* fn = faceNormals + 3 * f;
+                if (idx[0] >= n || idx[1] >= n || idx[2] >= n) continue;
                 // A corner repeated within the face counts the face once.
                 for (int k = 0; k < 3; ++k) {
                     if ((k > 0 && idx[k] == idx[0]) || (k > 1 && idx[k] == idx[1])) continue;
