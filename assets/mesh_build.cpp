@@ -14,7 +14,10 @@ namespace {
 constexpr size_t kMaxFileBytes = size_t(1) << 30;
 }  // namespace
 
-bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes) {
+namespace {
+
+template <typename Bytes>
+bool readAll(FILE* file, Bytes& bytes) {
     bytes.clear();
     size_t hint = 0;
     long start = ftell(file);
@@ -39,6 +42,11 @@ bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes) {
     bytes.resize(have);
     return !ferror(file);
 }
+
+}  // namespace
+
+bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes) { return readAll(file, bytes); }
+bool readWholeFile(FILE* file, ByteArray& bytes) { return readAll(file, bytes); }
 
 void setTexCoords(cMesh& mesh, const float* uv, int32_t count) {
     int32_t n = std::max(count, mesh.vertexCount);

@@ -297,7 +297,8 @@ int base64Value(char c) {
     return -1;
 }
 
-bool base64(std::string_view in, std::vector<uint8_t>& out) {
+template <typename Bytes>
+bool base64(std::string_view in, Bytes& out) {
     out.clear();
     out.reserve(in.size() / 4 * 3);
     uint32_t acc = 0;
@@ -608,7 +609,7 @@ struct Reader {
     GltfContent& out;
     const uint8_t* glbBin = nullptr;
     size_t glbBinSize = 0;
-    std::vector<std::vector<uint8_t>> owned;         // buffers read from files or data URIs
+    std::vector<ByteArray> owned;                    // buffers read from files or data URIs
     std::vector<std::pair<const uint8_t*, size_t>> buffers;
     std::vector<View> views;
     std::vector<Accessor> accessors;

@@ -18,23 +18,6 @@
 // vertex, the ones the file did not supply being zero.
 void setTexCoords(cMesh& mesh, const float* uv, int32_t count);
 
-// Leaves the elements a resize adds uninitialised: the readers write every one, and
-// a million-vertex file should not be cleared first.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <typename U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
-        else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
 using FloatArray = std::vector<float, UninitialisedAllocator<float>>;
 
 // Vertices gathered from a file (any number of them) and material groups of

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,9 +35,30 @@ inline std::string withoutDotSlash(std::string name) {
     return name;
 }
 
+// Leaves the elements a resize adds uninitialised: the readers write every one, and
+// a million-vertex file should not be cleared first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+        else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+// Bytes not cleared before they are read into.
+using ByteArray = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 // Reads the rest of an open file into memory (at most 1 GiB); false on a read error,
 // with the bytes read before it kept.
 bool readWholeFile(FILE* file, std::vector<uint8_t>& bytes);
+bool readWholeFile(FILE* file, ByteArray& bytes);
 
 // The parsers. They build meshes only: textures and normals are the loader's
 // (scene/object_load.cpp), so they run without GL and the fuzzers link them alone.
@@ -103,7 +125,7 @@ struct GltfContent {
 // bytes; false when there is none. Null: the file names no other file.
 struct GltfFiles {
     void* context = nullptr;
-    bool (*read)(void* context, const std::string& name, std::vector<uint8_t>& bytes) = nullptr;
+    bool (*read)(void* context, const std::string& name, ByteArray& bytes) = nullptr;
 };
 // False when the file is refused (error says why): not glTF 2.0 JSON or GLB, an
 // extension it requires that is not read, a buffer, view or accessor that does not

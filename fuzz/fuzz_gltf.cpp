@@ -15,7 +15,7 @@ struct Input {
     size_t size;
 };
 
-bool sameBytes(void* context, const std::string&, std::vector<uint8_t>& bytes) {
+bool sameBytes(void* context, const std::string&, ByteArray& bytes) {
     const Input& in = *static_cast<const Input*>(context);
     bytes.assign(in.data, in.data + in.size);
     return true;

@@ -90,7 +90,7 @@ bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size) {
 
 bool load3dsFile(Engine& e, cObject& obj, FILE* file) {
     if (!file) return false;
-    std::vector<uint8_t> bytes;
+    ByteArray bytes;
     // On a read error the bytes read so far are walked like a truncated file.
     readWholeFile(file, bytes);
     fclose(file);
@@ -99,7 +99,8 @@ bool load3dsFile(Engine& e, cObject& obj, FILE* file) {
 
 namespace {
 
-bool readDataFile(const std::string& path, std::vector<uint8_t>& bytes) {
+template <typename Bytes>
+bool readDataFile(const std::string& path, Bytes& bytes) {
     FILE* f = platform::openDataFile(path, "rb");
     if (!f) return false;
     // On a read error the bytes read so far are used.
@@ -236,14 +237,14 @@ bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size) {
 }
 
 bool loadObjFile(Engine& e, cObject& obj, const std::string& path) {
-    std::vector<uint8_t> bytes;
+    ByteArray bytes;
     if (!readDataFile(path, bytes)) return false;
     return loadObjBuffer(e, obj, reinterpret_cast<const char*>(bytes.data()), bytes.size(), path);
 }
 
 namespace {
 
-bool readGltfFile(void* context, const std::string& name, std::vector<uint8_t>& bytes) {
+bool readGltfFile(void* context, const std::string& name, ByteArray& bytes) {
     return readDataFile(*static_cast<const std::string*>(context) + name, bytes);
 }
 
@@ -299,7 +300,7 @@ bool loadGltfBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, c
 }
 
 bool loadGltfFile(Engine& e, cObject& obj, const std::string& path) {
-    std::vector<uint8_t> bytes;
+    ByteArray bytes;
     if (!readDataFile(path, bytes)) return false;
     std::string error;
     if (!loadGltfBuffer(e, obj, bytes.data(), bytes.size(), path, &error)) {

@@ -44,12 +44,12 @@ std::string embedded() { return R"({"byteLength":92,"uri":")" + dataUri(squareBi
 struct Files {
     std::map<std::string, Bytes> files;
     std::vector<std::string> asked;
-    static bool read(void* c, const std::string& name, std::vector<uint8_t>& out) {
+    static bool read(void* c, const std::string& name, ByteArray& out) {
         Files& f = *static_cast<Files*>(c);
         f.asked.push_back(name);
         auto it = f.files.find(name);
         if (it == f.files.end()) return false;
-        out = it->second;
+        out.assign(it->second.begin(), it->second.end());
         return true;
     }
     GltfFiles reader() { return {this, read}; }
