@@ -614,7 +614,8 @@ struct Reader {
     std::vector<View> views;
     std::vector<Accessor> accessors;
     std::vector<const JsonValue*> meshes, nodes;
-    int64_t built = 0;                               // vertices made so far
+    int64_t built = 0;                               // vertices and triangles made so far
+    size_t bytesRead = 0;                            // the file and the buffers it named
     long skippedModes = 0, skippedPrimitives = 0;
     std::vector<std::string> notes;
     std::string upgraded;                            // a version 1 file, as version 2
@@ -688,6 +689,7 @@ struct Reader {
             if (length < 0) return fail("buffer " + n + " has no byteLength");
             if (static_cast<uint64_t>(length) > size)
                 return fail("buffer " + n + " claims " + std::to_string(length) + " bytes and has " + std::to_string(size));
+            if (uri && uri->compare(0, 5, "data:") != 0) bytesRead += size;
             buffers.emplace_back(data, static_cast<size_t>(length));
         }
         // A failed check leaves its reason on the view or accessor instead of the file.
@@ -752,8 +754,12 @@ struct Reader {
                     else if (c.count > (UINT64_MAX / 2) / stride || c.offset + stride * (c.count - 1) + element > w.length)
                         keep(fail("accessor " + n + " runs past its buffer view"), c.bad);
                 }
-            } else if (static_cast<int64_t>(c.count) > kMaxGltfVertices) {
-                keep(fail("accessor " + n + " has more than " + std::to_string(kMaxGltfVertices) + " elements"), c.bad);
+            } else if (static_cast<int64_t>(c.count) > kMaxGltfZeroElements) {
+                // Without a view the accessor is all zeros: a few bytes could claim
+                // millions of them.
+                keep(fail("accessor " + n + " has no buffer view and more than " + std::to_string(kMaxGltfZeroElements) +
+                          " elements"),
+                     c.bad);
             }
         }
         return true;
@@ -955,8 +961,11 @@ struct Reader {
             }
             // Nodes may place one mesh many times: what is built is paid for first.
             built += static_cast<int64_t>(nv + idx.size() / 3);
-            if (built > kMaxGltfVertices)
-                return fail("more than " + std::to_string(kMaxGltfVertices) + " vertices and triangles to build");
+            const int64_t budget = std::min<int64_t>(kMaxGltfVertices, kGltfVerticesPerByte * static_cast<int64_t>(bytesRead) +
+                                                                           kGltfVertexSlack);
+            if (built > budget)
+                return fail("more than " + std::to_string(budget) + " vertices and triangles to build from " +
+                            std::to_string(bytesRead) + " bytes");
 
             const int32_t first = static_cast<int32_t>(block.vertices.size() / 3);
             block.vertices.resize(block.vertices.size() + 3 * nv);
@@ -1146,6 +1155,7 @@ struct Reader {
     }
 
     bool read(const uint8_t* data, size_t size) {
+        bytesRead = size;
         const char* json = reinterpret_cast<const char*>(data);
         size_t jsonSize = size;
         if (size >= 4 && memcmp(data, "glTF", 4) == 0) {

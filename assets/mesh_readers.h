@@ -130,9 +130,15 @@ struct GltfFiles {
 // False when the file is refused (error says why): not glTF 2.0 JSON or GLB, an
 // extension it requires that is not read, a buffer, view or accessor that does not
 // fit what holds it, an index outside its vertices, a recursive node graph, a
-// number that is not finite, or more than kMaxGltfVertices vertices and triangles
-// to build.
+// number that is not finite, or more vertices and triangles to build than
+// kMaxGltfVertices or than kGltfVerticesPerByte for every byte read (the file and its
+// buffer files) plus kGltfVertexSlack: nodes may place one mesh many times, and a
+// small file must not take gigabytes. An accessor without a buffer view (zeros) has
+// at most kMaxGltfZeroElements elements.
 constexpr int64_t kMaxGltfVertices = int64_t(1) << 24;
+constexpr int64_t kGltfVerticesPerByte = 16;
+constexpr int64_t kGltfVertexSlack = int64_t(1) << 18;
+constexpr int64_t kMaxGltfZeroElements = 65536;
 bool parseGltf(const uint8_t* data, size_t size, const GltfFiles& files, GltfContent& out);
 
 // A gfx file as parsed: its meshes, the base texture names of its groups and the

@@ -262,6 +262,22 @@ TEST(ReaderGltf, RefusalsSayWhy) {
     EXPECT_EQ(parse(cut).error, "the binary chunk is cut short");
 }
 
+TEST(ReaderGltf, ASmallFileCannotAskForMillionsOfVertices) {
+    // Accessors of zeros (no view) placed by many nodes: paid for by the bytes read.
+    auto zeros = [](int count, int nodes) {
+        std::string list;
+        for (int k = 0; k < nodes; ++k) list += std::string(k ? "," : "") + R"({"mesh":0})";
+        return R"({"asset":{"version":"2.0"},"nodes":[)" + list + R"(],)"
+               R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+               R"("accessors":[{"componentType":5126,"count":)" + std::to_string(count) + R"(,"type":"VEC3"}]})";
+    };
+    EXPECT_TRUE(parse(zeros(65535, 2)).error.empty());
+    EXPECT_EQ(parse(zeros(65537, 1)).error, "accessor 0 has no buffer view and more than 65536 elements");
+    const std::string many = zeros(65535, 4);
+    EXPECT_EQ(parse(many).error, "more than " + std::to_string(kGltfVertexSlack + 16 * int64_t(many.size())) +
+                                     " vertices and triangles to build from " + std::to_string(many.size()) + " bytes");
+}
+
 TEST(ReaderGltf, BrokenPartsNoPrimitiveUsesDoNotCostTheFile) {
     // A fourth view past the buffer and an accessor on it, used by nothing.
     std::string json = replaced(squareJson(embedded()), R"(,"byteLength":12}])", R"(,"byteLength":12},{"buffer":0,"byteLength":999}])");
