@@ -61,7 +61,7 @@ namespace {
 // either the block group's own (whole) or a run of it renumbered (local).
 struct GroupPart {
     int source = 0;
-    const std::vector<int32_t>* whole = nullptr;
+    const IndexArray* whole = nullptr;
     std::vector<uint16_t> local;
     std::unique_ptr<uint16_t[]> ready;   // or the indices as the mesh takes them
     size_t readyCount = 0;
@@ -132,7 +132,7 @@ bool appendWindows(const MeshBlock& block, std::vector<cMesh>& meshes, std::vect
     int32_t low = INT32_MAX, high = -1;
     int64_t repeated = 0;
     for (size_t g = 0; g < block.groups.size(); ++g) {
-        const std::vector<int32_t>& faces = block.groups[g].faces;
+        const IndexArray& faces = block.groups[g].faces;
         for (size_t f = 0; f < faces.size(); f += 3) {
             const int32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
             const int32_t fl = std::min({a, b, c}), fh = std::max({a, b, c});
@@ -161,7 +161,7 @@ bool appendWindows(const MeshBlock& block, std::vector<cMesh>& meshes, std::vect
         const bool last = r + 1 == runs.size();
         std::vector<GroupPart> parts;
         for (; g < block.groups.size(); ++g, f = 0) {
-            const std::vector<int32_t>& faces = block.groups[g].faces;
+            const IndexArray& faces = block.groups[g].faces;
             const size_t end = !last && g == run.group ? run.face : faces.size();
             if (end > f) {
                 GroupPart& part = parts.emplace_back();
@@ -206,7 +206,7 @@ void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes, std::
         ++run;
     };
     for (size_t g = 0; g < block.groups.size(); ++g) {
-        const std::vector<int32_t>& faces = block.groups[g].faces;
+        const IndexArray& faces = block.groups[g].faces;
         for (size_t f = 0; f < faces.size(); f += 3) {
             const int32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
             // A corner repeated inside the face is counted once.

@@ -830,9 +830,15 @@ struct Reader {
                 for (int r = 0; r < 3; ++r) q[r] = place[r] * x + place[4 + r] * y + place[8 + r] * z + place[12 + r];
             }
         }
-        bool finite = true;
-        for (size_t k = 0; k < total; ++k) finite &= std::isfinite(out[k]);
-        return finite || fail(std::string(what) + " holds a number that is not finite");
+        // Infinities and NaNs have every exponent bit set (a test the compiler
+        // runs many floats at a time).
+        uint32_t nonFinite = 0;
+        for (size_t k = 0; k < total; ++k) {
+            uint32_t bits;
+            memcpy(&bits, out + k, 4);
+            nonFinite |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+        }
+        return !nonFinite || fail(std::string(what) + " holds a number that is not finite");
     }
 
     bool indices(int a, uint64_t vertexCount, std::vector<uint32_t>& out) {
@@ -1001,7 +1007,7 @@ struct Reader {
             if (groupsUsed == block.groups.size()) block.groups.emplace_back();
             MeshBlock::Group& group = block.groups[groupsUsed++];
             group.material = static_cast<int32_t>(material);
-            std::vector<int32_t>& faces = group.faces;
+            IndexArray& faces = group.faces;
             auto tri = [&](uint32_t x, uint32_t y, uint32_t z) {
                 if (mirrored) std::swap(y, z);
                 faces.insert(faces.end(), {first + int32_t(x), first + int32_t(y), first + int32_t(z)});

@@ -19,13 +19,14 @@
 void setTexCoords(cMesh& mesh, const float* uv, int32_t count);
 
 using FloatArray = std::vector<float, UninitialisedAllocator<float>>;
+using IndexArray = std::vector<int32_t, UninitialisedAllocator<int32_t>>;
 
 // Vertices gathered from a file (any number of them) and material groups of
 // triangles over them, before the 16-bit cut.
 struct MeshBlock {
     struct Group {
         int32_t material = -1;           // the reader's material number; -1 none
-        std::vector<int32_t> faces;      // 3 per face, each index in [0, vertex count)
+        IndexArray faces;                // 3 per face, each index in [0, vertex count)
     };
     FloatArray vertices;                 // 3 per vertex
     FloatArray texCoords;                // 2 per vertex, or empty

@@ -232,7 +232,7 @@ struct ObjReader {
                 continue;
             }
             Builder& b = builders[poly.builder];
-            std::vector<int32_t>& faces = b.block.groups[poly.group].faces;
+            IndexArray& faces = b.block.groups[poly.group].faces;
             if (poly.count == 3) {
                 for (int c = 0; c < 3; ++c) faces.push_back(vertexOf(b, v[c], t[c], n[c]));
                 continue;

@@ -75,11 +75,15 @@ void computeBounds(cObject& obj) {
         const float* v = m.vertices.get();
         for (int32_t j = 0; v && j < m.vertexCount; ++j) {
             for (int k = 0; k < 3; ++k) {
-                // Truncated toward zero: the corners are whole numbers.
-                float t = std::trunc(v[3 * j + k]);
-                lo[k] = std::min(lo[k], t);
-                hi[k] = std::max(hi[k], t);
+                lo[k] = std::min(lo[k], v[3 * j + k]);
+                hi[k] = std::max(hi[k], v[3 * j + k]);
             }
+        }
+        // Truncated toward zero: the corners are whole numbers. Truncation keeps
+        // the order, so the truncated extremes are the extremes truncated.
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::trunc(lo[k]);
+            hi[k] = std::trunc(hi[k]);
         }
         writeCorners(lo, hi, m.localCorners);
         for (int k = 0; k < 3; ++k) {
@@ -91,6 +95,9 @@ void computeBounds(cObject& obj) {
 }
 
 namespace {
+
+// Faces whose normals are made unit together (a multiple of four).
+constexpr int32_t kFaceBatch = 64;
 
 // Face normals (3 per face, each with its squared length given) made unit and
 // turned by sign; a zero one stays zero. Four at a time where the processor has
@@ -129,7 +136,6 @@ void normaliseFaces(float* normals, const float* squares, int32_t count, float s
 void computeNormals(cObject& obj) {
     const float sign = obj.frontFace == GL_CW ? -1.0f : 1.0f;
     std::vector<int32_t> uses;
-    std::vector<float> squares;   // per face, the squared length of its cross product
     for (int i = 0; i < obj.meshCount; ++i) {
         cMesh& m = obj.meshes[i];
         const int32_t n = m.vertexCount;
@@ -154,29 +160,35 @@ void computeNormals(cObject& obj) {
             if (!mat.faceNormals) mat.faceNormals = std::make_unique<float[]>(3 * static_cast<size_t>(mat.faceCount));
             const uint16_t* const indices = mat.indices.get();
             float* const faceNormals = mat.faceNormals.get();
-            squares.resize(static_cast<size_t>(mat.faceCount));
-            for (int32_t f = 0; f < mat.faceCount; ++f) {
-                const uint16_t* idx = indices + 3 * f;
-                float* fn = faceNormals + 3 * f;
-                const uint16_t i0 = idx[0], i1 = idx[1], i2 = idx[2];
-                if (i0 >= n || i1 >= n || i2 >= n) {
-                    fn[0] = fn[1] = fn[2] = 0.0f;
-                    squares[f] = 0.0f;
-                    continue;
+            // Cross products a few faces at a time, then made unit together.
+            int32_t f = 0;
+            while (f < mat.faceCount) {
+                const int32_t batch = std::min<int32_t>(kFaceBatch, mat.faceCount - f);
+                float squares[kFaceBatch];
+                for (int32_t k = 0; k < batch; ++k) {
+                    const uint16_t* idx = indices + 3 * (f + k);
+                    float* fn = faceNormals + 3 * (f + k);
+                    const uint16_t i0 = idx[0], i1 = idx[1], i2 = idx[2];
+                    if (i0 >= n || i1 >= n || i2 >= n) {
+                        fn[0] = fn[1] = fn[2] = 0.0f;
+                        squares[k] = 0.0f;
+                        continue;
+                    }
+                    const float* p0 = p + 3 * i0;
+                    const float* p1 = p + 3 * i1;
+                    const float* p2 = p + 3 * i2;
+                    const float a0 = p1[0] - p0[0], a1 = p1[1] - p0[1], a2 = p1[2] - p0[2];
+                    const float b0 = p2[0] - p0[0], b1 = p2[1] - p0[1], b2 = p2[2] - p0[2];
+                    // (P1 - P0) x (P2 - P0) leaves a counter-clockwise front face.
+                    const float c0 = a1 * b2 - a2 * b1, c1 = a2 * b0 - a0 * b2, c2 = a0 * b1 - a1 * b0;
+                    fn[0] = c0;
+                    fn[1] = c1;
+                    fn[2] = c2;
+                    squares[k] = c0 * c0 + c1 * c1 + c2 * c2;
                 }
-                const float* p0 = p + 3 * i0;
-                const float* p1 = p + 3 * i1;
-                const float* p2 = p + 3 * i2;
-                const float a0 = p1[0] - p0[0], a1 = p1[1] - p0[1], a2 = p1[2] - p0[2];
-                const float b0 = p2[0] - p0[0], b1 = p2[1] - p0[1], b2 = p2[2] - p0[2];
-                // (P1 - P0) x (P2 - P0) leaves a counter-clockwise front face.
-                const float c0 = a1 * b2 - a2 * b1, c1 = a2 * b0 - a0 * b2, c2 = a0 * b1 - a1 * b0;
-                fn[0] = c0;
-                fn[1] = c1;
-                fn[2] = c2;
-                squares[f] = c0 * c0 + c1 * c1 + c2 * c2;
+                normaliseFaces(faceNormals + 3 * f, squares, batch, sign);
+                f += batch;
             }
-            normaliseFaces(faceNormals, squares.data(), mat.faceCount, sign);
             for (int32_t f = 0; !allGiven && f < mat.faceCount; ++f) {
                 const uint16_t* idx = indices + 3 * f;
                 const float* fn = faceNormals + 3 * f;
