@@ -23,9 +23,13 @@ struct CommandRecord {
     uint8_t state = 0;                  // class, or 99 when the slot is free
     char name[kCommandNameSize] = {};
     float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0;
+    // The script line of the statement that sent it (its command word's line), for
+    // the errors and the inspector; 0 when it came from elsewhere.
+    int32_t line = 0;
 };
-static_assert(sizeof(CommandRecord) == 44, "record layout: 1 + 23 + 5 × 4 bytes");
-static_assert(offsetof(CommandRecord, name) == 1 && offsetof(CommandRecord, a0) == 24);
+static_assert(sizeof(CommandRecord) == 48, "record layout: 1 + 23 + 5 × 4 + 4 bytes");
+static_assert(offsetof(CommandRecord, name) == 1 && offsetof(CommandRecord, a0) == 24 &&
+              offsetof(CommandRecord, line) == 44);
 
 // Copies a name into a record's name field. Names that do not fit are cut to
 // 22 characters; returns false when that happened.

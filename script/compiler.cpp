@@ -223,6 +223,7 @@ private:
         PostSpec& p = out_.posts.emplace_back();
         known = &p;
         p.record.state = cls;
+        p.record.line = n->line;
         p.wait = wait;
         if (n->symbol && !setCommandName(p.record, n->symbol->name.c_str())) p.cutName = n->symbol->name.c_str();
         return p;

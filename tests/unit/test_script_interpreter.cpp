@@ -304,6 +304,7 @@ TEST(ScriptInterpreter, AgreesWithTheEvaluationTable) {
             const CommandRecord& b = ref.recorder.entries[i].rec;
             EXPECT_EQ(a.state, b.state);
             EXPECT_STREQ(a.name, b.name);
+            EXPECT_EQ(a.line, b.line);
             EXPECT_TRUE(sameFloat(a.a0, b.a0) && sameFloat(a.a1, b.a1) && sameFloat(a.a2, b.a2) &&
                         sameFloat(a.a3, b.a3) && sameFloat(a.a4, b.a4))
                 << "record " << i;
@@ -370,6 +371,21 @@ TEST(ScriptInterpreter, PostedRecords) {
             EXPECT_EQ(run->var("a"), 42) << c.script;
         }
     }
+}
+
+TEST(ScriptInterpreter, RecordsCarryTheLineOfTheirCommandWord) {
+    RunSettings settings;
+    settings.results = {1, 2, 3};
+    auto run = runText("scene color(1, 0, 0);\n"
+                       "/* two\n lines */ object 1\n   position(1,\n 2, 3);\n"
+                       "for (i = 0; i < 2; i++) {\n  light i active 1;\n}\n"
+                       "a = load(\n\"tree\");\n"
+                       "b = new cLight; c = status cLight(0);\n"
+                       "skybox(\"sky\"); radio calc;\n",
+                       settings);
+    std::vector<int> lines;
+    for (const auto& entry : run->recorder.entries) lines.push_back(entry.rec.line);
+    EXPECT_EQ(lines, (std::vector<int>{1, 4, 7, 7, 10, 11, 11, 12, 12}));
 }
 
 TEST(ScriptInterpreter, RecordArgumentsInOrder) {
