@@ -71,7 +71,8 @@ DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int
         CommandRecord& slot = q.slots[i];
         int32_t result = 0;
         bool hold = false;
-        if (slot.name[0] != 0) {
+        // A print of an expression has no name; other records without one are skipped.
+        if (slot.name[0] != 0 || state == kClassPrint) {
             CommandRecord rec = slot;
             rec.state = state;
             CommandResult r = exec(context, rec);

@@ -163,7 +163,12 @@ statement_list
 statement
     : T_ENDSTMT                     { $$ = node(state, NodeKind::Empty); }
     | expression T_ENDSTMT          { $$ = node(state, NodeKind::ExpressionStatement, $1); }
-    | T_PRINT expression T_ENDSTMT  { $$ = node(state, NodeKind::Print, $2); }
+    /* Its line is that of its ';', the token read last. */
+    | T_PRINT expression T_ENDSTMT
+                                    {
+                                        $$ = node(state, NodeKind::Print, $2);
+                                        $$->line = state->line;
+                                    }
     | T_PRINT T_COMMAS identifier T_COMMAS T_ENDSTMT
                                     { $$ = named(state, NodeKind::Print, $3); }
     | if_statement

@@ -179,6 +179,11 @@ TEST(CommandQueue, EmptyNameIsSkippedWithResultZero) {
     producer.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_TRUE(x.names.empty());
+    // A print of an expression has no name and is executed all the same.
+    postCommand(q, record(kClassPrint, "", 5), false);
+    drainQueue(q, Executor::run, &x);
+    ASSERT_EQ(x.firstArgs.size(), 1u);
+    EXPECT_EQ(x.firstArgs[0], 5);
 }
 
 // A value that crosses as a float argument, becomes the executor's integer result
