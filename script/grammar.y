@@ -592,11 +592,12 @@ std::string describeExpected(const Symbols& expected) {
     return joinOr(parts);
 }
 
-// The grammar symbols on the parse stack, bottom first (state 0 is only ever at
-// the bottom).
+// The grammar symbols of the top of the parse stack, bottom first: enough for one
+// statement's reasons, and each error costs the same however deep the stack (state
+// 0 is only ever at the bottom).
 Symbols stackSymbols(const yypcontext_t* ctx) {
     Symbols out;
-    for (const yy_state_t* p = ctx->yyssp;; --p) {
+    for (const yy_state_t* p = ctx->yyssp; out.size() < 64; --p) {
         out.push_back(YY_ACCESSING_SYMBOL(*p));
         if (*p == 0) break;
     }
@@ -640,7 +641,13 @@ std::string valueCountReason(const ParseState* s, const Symbols& stack, yysymbol
         if (rest.back() != YYSYMBOL_expression) return "";
         if (next == YYSYMBOL_T_CLOSEPAR) given = values;
         // The comma found begins one more value, and each comma after it another.
-        if (next == YYSYMBOL_T_COMMA) given = values + 1 + listValuesAhead(s->text.substr(s->current.start + 1));
+        if (next == YYSYMBOL_T_COMMA) {
+            // Up to the statement's end (the first ';', at most 4 KiB on): the rest of
+            // the text is not read again for every error.
+            std::string_view after = s->text.substr(s->current.start + 1);
+            after = after.substr(0, std::min(after.find(';'), size_t(4096)));
+            given = values + 1 + listValuesAhead(after);
+        }
     } else if (rest.size() == 1 && next == YYSYMBOL_T_COMMA) {
         return "two or more values go in parentheses: word(a, b, c)";
     }
