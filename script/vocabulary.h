@@ -559,6 +559,11 @@ std::string didYouMean(const CommandWord* const* words, int count);
 std::string describeValueCounts(uint16_t mask);
 // "r, g, b" (the value names of a word), or "no values".
 std::string describeValues(const CommandWord& w);
+// "takes 3 values (r, g, b)", "takes 1 to 2 values (object, caster)", "takes no values".
+std::string describeTakes(const CommandWord& w);
+// The statement as an author writes it: "object E diffuse(r, g, b)", "scene save",
+// "new cShadow(object, caster)", "status cObjPX(slot)".
+std::string commandSignature(const CommandClassInfo& c, const CommandWord& w);
 
 // Why a record was not recognised, with its place: "line 12, object 3: did you mean
 // 'diffuse'?" (no "line N, " for a record without a line). The line printed after
