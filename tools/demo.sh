@@ -2,7 +2,8 @@
 # Builds the engine and plays a demo scene: in a window when there is a display,
 # otherwise headless, printing the path of a picture of it.
 #   tools/demo.sh        the demo scene (build/Data); headless it renders offscreen
-#                        and writes the frame at DEMO_SECONDS (default 6) seconds
+#                        and writes frame DEMO_FRAME (default 50, the frame of the
+#                        demo's picture, examples/demo/picture.png) of a capture
 #   tools/demo.sh bake   the lightmap example (build/Bake): without a display it is
 #                        played under Xvfb, baked (key B) in a first run and loaded
 #                        from its gfx file in a second
@@ -59,8 +60,9 @@ if [[ "$scene" == bake ]]; then
   echo "baked: $(play b 2 120)"
   echo "loaded from room.gfx: $(play g 2 5)"
 else
-  # No key is needed: a capture on the fixed clock writes just the frame at that time.
-  frame=$(( ${DEMO_SECONDS:-6} * 30 ))
+  # No key is needed: a capture on the fixed clock writes just that frame, the same
+  # picture on every machine.
+  frame=${DEMO_FRAME:-50}
   "$build/valdrin" --headless --capture "$frame" --from "$frame" "$data"
   echo "demo frame: $(realpath "$(printf '%s/capture/frame%04d.png' "$data" "$frame")")"
 fi

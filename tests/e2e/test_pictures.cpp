@@ -32,10 +32,11 @@ const std::vector<Example> kExamples = {
 // and to play every example in each CI stage, large enough to show each effect.
 constexpr int kCaptureWidth = 600, kCaptureHeight = 400, kReduce = 2;
 // A pixel counts as changed when a channel is off by more than kTolerance (llvmpipe
-// releases round edges a little differently); a picture fails when more than
-// kChangedShare of its pixels changed. A picture moved by one pixel row fails.
+// releases round edges a little differently, and the references' palette is a few
+// levels off here and there); a picture fails when more than kChangedShare of its
+// pixels changed. A picture moved by one pixel row fails.
 constexpr int kTolerance = 24;
-constexpr double kChangedShare = 0.002;
+constexpr double kChangedShare = 0.0025;
 
 struct Picture {
     int width = 0, height = 0;
@@ -66,7 +67,9 @@ bool loadPicture(const fs::path& path, Picture& p) {
     return true;
 }
 
-bool savePicture(const fs::path& path, const Picture& p) {
+// `palette`: 256 colours (Wu's quantiser), as the references are kept: a third of
+// the bytes, and within a few levels of the picture almost everywhere.
+bool savePicture(const fs::path& path, const Picture& p, bool palette) {
     FIBITMAP* img = FreeImage_Allocate(p.width, p.height, 24);
     if (!img) return false;
     for (int y = 0; y < p.height; ++y) {
@@ -77,6 +80,12 @@ bool savePicture(const fs::path& path, const Picture& p) {
             row[3 * x + FI_RGBA_GREEN] = c[1];
             row[3 * x + FI_RGBA_BLUE] = c[2];
         }
+    }
+    if (palette) {
+        FIBITMAP* few = FreeImage_ColorQuantizeEx(img, FIQ_WUQUANT, 256);
+        FreeImage_Unload(img);
+        if (!few) return false;
+        img = few;
     }
     const bool ok = FreeImage_Save(FIF_PNG, img, path.c_str(), PNG_Z_BEST_COMPRESSION);
     FreeImage_Unload(img);
@@ -164,7 +173,7 @@ TEST_P(Examples, PictureMatchesTheReference) {
                       240000);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     // Script errors go to standard output: a scene that stopped half way is no picture.
-    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(r.out, "") << r.err;
     char name[32];
     snprintf(name, sizeof name, "frame%04d.png", ex.frame);
     Picture frame;
@@ -178,7 +187,7 @@ TEST_P(Examples, PictureMatchesTheReference) {
     const fs::path result = results / (std::string(ex.name) + ".png");
     const fs::path diff = results / (std::string(ex.name) + ".diff.png");
     fs::remove(diff);
-    ASSERT_TRUE(savePicture(result, got)) << result;
+    ASSERT_TRUE(savePicture(result, got, true)) << result;
 
     Picture ref;
     ASSERT_TRUE(loadPicture(ex.reference, ref))
@@ -196,7 +205,7 @@ TEST_P(Examples, PictureMatchesTheReference) {
         }
     const long allowed = static_cast<long>(kChangedShare * got.width * got.height);
     if (changed > allowed) {
-        savePicture(diff, differenceImage(ref, got));
+        savePicture(diff, differenceImage(ref, got), false);
         ADD_FAILURE() << ex.name << ": " << changed << " of " << got.width * got.height
                       << " pixels differ by more than " << kTolerance << " (at most " << allowed
                       << " may; the largest difference is " << worst << ")\n  reference:  " << ex.reference
