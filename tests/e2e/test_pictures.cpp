@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "private_display.h"
 #include "tests/support/capacity.h"
 
 namespace {
@@ -213,6 +214,54 @@ TEST_P(Examples, PictureMatchesTheReference) {
                       << " (reference | result | changed pixels in red)"
                       << "\n  a change meant to be: tools/update-pictures.sh " << ex.name;
     }
+}
+
+// The tutorial's key step, which no headless picture can show: in a window on a
+// display of its own, N turns the sky from day to dusk and M back. A screenshot (G)
+// follows each press until one shows the sky asked for; G is then the last key, but
+// the script keeps what it saw of N or M, if it looked in between.
+class ExampleKeys : public ProgramRun {
+protected:
+    PrivateDisplay display;
+};
+
+TEST_F(ExampleKeys, NBringsDuskAndMTheDayInTheTutorialsKeyStep) {
+    const auto ex = std::find_if(kExamples.begin(), kExamples.end(),
+                                 [](const Example& x) { return std::string(x.name) == "tutorial-3-key"; });
+    ASSERT_NE(ex, kExamples.end());
+    VALDRIN_NEEDS_SLOTS(ex->slots, kTableSlots, "element");
+    for (const char* f : ex->files) fs::copy_file(fs::path(ex->folder) / f, data / f, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(display.ok());
+    const Rgb8 day{140, 178, 230}, dusk{89, 51, 77};
+    Rgb8 atDusk, atDay;
+    int shots = 0;
+    RunResult r = run({data.string()}, 30000,
+                      [&](pid_t pid) {
+                          const std::string w = display.waitForWindow(pid);
+                          ASSERT_FALSE(w.empty());
+                          // Presses the key, then takes screenshots until the sky (pixel
+                          // 600, 10) is as wanted, for at most 40 rounds.
+                          auto pressUntil = [&](const char* key, const Rgb8& want) {
+                              Rgb8 seen;
+                              for (int round = 0; round < 40 && !near(seen, want); ++round) {
+                                  display.xdotool("key --window " + w + " " + key);
+                                  const fs::path shot = data / ("screen" + std::to_string(++shots) + ".png");
+                                  display.xdotool("key --window " + w + " g");
+                                  for (int t = 0; t < 5000 && pngPixel(shot, 600, 10).r < 0; t += 20)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                  seen = pngPixel(shot, 600, 10);
+                              }
+                              return seen;
+                          };
+                          atDusk = pressUntil("n", dusk);
+                          atDay = pressUntil("m", day);
+                          display.xdotool("key --window " + w + " Escape");
+                      },
+                      display.name());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(near(atDusk, dusk)) << atDusk << " after " << shots << " screenshots";
+    EXPECT_TRUE(near(atDay, day)) << atDay << " after " << shots << " screenshots";
 }
 
 std::string exampleName(const ::testing::TestParamInfo<Example>& info) {
