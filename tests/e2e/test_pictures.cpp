@@ -143,19 +143,23 @@ Picture differenceImage(const Picture& ref, const Picture& got) {
 
 // The example's own files only: what earlier runs left in its build folder
 // (screenshots, captures, a bake's gfx file) must not change the picture.
-void copyExample(const Example& ex, const fs::path& data) {
+bool copyExample(const Example& ex, const fs::path& data) {
     for (const char* f : ex.files) {
         std::error_code ec;
         fs::copy_file(fs::path(ex.folder) / f, data / f, fs::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << ex.folder << f << ": " << ec.message() << " (is the example laid out? build examples_data)";
+        if (ec) {
+            ADD_FAILURE() << ex.folder << f << ": " << ec.message() << " (is the example laid out? build examples_data)";
+            return false;
+        }
     }
+    return true;
 }
 
 class Examples : public ProgramRun, public ::testing::WithParamInterface<Example> {};
 
 TEST_P(Examples, CheckFindsNothing) {
     const Example& ex = GetParam();
-    copyExample(ex, data);
+    ASSERT_TRUE(copyExample(ex, data));
     RunResult r = run({"--check", data.string()}, 20000, nullptr, ":9999");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
@@ -166,7 +170,7 @@ TEST_P(Examples, PictureMatchesTheReference) {
     VALDRIN_NEEDS_SLOTS(ex.slots, kTableSlots, "element");
     VALDRIN_NEEDS_SLOTS(ex.lights, kLightSlots, "light");
     VALDRIN_NEEDS_SLOTS(ex.textures, kTextureSlots, "texture");
-    copyExample(ex, data);
+    ASSERT_TRUE(copyExample(ex, data));
     const std::string frames = std::to_string(ex.frame);
     RunResult r = run({"--size", std::to_string(kCaptureWidth) + "x" + std::to_string(kCaptureHeight), "--capture",
                        frames, "--from", frames, data.string()},
@@ -226,7 +230,7 @@ TEST_F(ExampleKeys, NBringsDuskAndMTheDayInTheTutorialsKeyStep) {
                                  [](const Example& x) { return std::string(x.name) == "tutorial-3-key"; });
     ASSERT_NE(ex, kExamples.end());
     VALDRIN_NEEDS_SLOTS(ex->slots, kTableSlots, "element");
-    copyExample(*ex, data);
+    ASSERT_TRUE(copyExample(*ex, data));
     PrivateDisplay display;
     ASSERT_TRUE(display.ok());
     const Rgb8 day{140, 178, 230}, dusk{89, 51, 77};
