@@ -250,17 +250,9 @@ struct Accessor {
     uint64_t count = 0;
     bool normalized = false;
     bool sparse = false;
+    bool shaped = false;     // type, componentType and count known (all a Draco primitive reads)
     std::string bad;
 };
-
-int componentBytes(int type) {
-    switch (type) {
-        case 5120: case 5121: return 1;
-        case 5122: case 5123: return 2;
-        case 5125: case 5126: return 4;
-        default: return 0;
-    }
-}
 
 int componentsOf(const std::string& type) {
     if (type == "SCALAR") return 1;
@@ -337,7 +329,7 @@ std::string percentDecoded(const std::string& uri) {
 // engine does not read is refused. Others (materials, techniques, texture
 // transforms) only change the look: the file is drawn without them, and says so.
 bool geometryExtension(const std::string& name) {
-    return name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression" ||
+    return (name == "KHR_draco_mesh_compression" && !dracoAvailable()) || name == "EXT_meshopt_compression" ||
            name == "KHR_meshopt_compression" || name == "EXT_mesh_gpu_instancing";
 }
 
@@ -737,11 +729,14 @@ struct Reader {
             c.offset = static_cast<uint64_t>(offset);
             c.componentType = static_cast<int>(type);
             c.count = static_cast<uint64_t>(count);
-            const uint64_t element = uint64_t(componentBytes(c.componentType)) * uint64_t(c.components);
+            const uint64_t element = uint64_t(gltfComponentBytes(c.componentType)) * uint64_t(c.components);
             if (c.components == 0) keep(fail("accessor " + n + " has no known type"), c.bad);
-            else if (componentBytes(c.componentType) == 0) keep(fail("accessor " + n + " has no known componentType"), c.bad);
+            else if (gltfComponentBytes(c.componentType) == 0) keep(fail("accessor " + n + " has no known componentType"), c.bad);
             else if (count <= 0) keep(fail("accessor " + n + " has no count"), c.bad);
-            else if (c.view >= 0) {
+            else c.shaped = true;
+            // A Draco primitive's accessors have no view of their own, or one that is
+            // not read: what follows concerns plain reading only.
+            if (c.shaped && c.view >= 0) {
                 if (static_cast<size_t>(c.view) >= views.size()) {
                     keep(fail("accessor " + n + " names no buffer view"), c.bad);
                 } else if (!views[c.view].bad.empty()) {
@@ -749,12 +744,12 @@ struct Reader {
                 } else {
                     const View& w = views[c.view];
                     const uint64_t stride = w.stride ? w.stride : element;
-                    if (c.offset % componentBytes(c.componentType) != 0) keep(fail("accessor " + n + " is not aligned"), c.bad);
+                    if (c.offset % gltfComponentBytes(c.componentType) != 0) keep(fail("accessor " + n + " is not aligned"), c.bad);
                     // The last element must end inside the view.
                     else if (c.count > (UINT64_MAX / 2) / stride || c.offset + stride * (c.count - 1) + element > w.length)
                         keep(fail("accessor " + n + " runs past its buffer view"), c.bad);
                 }
-            } else if (static_cast<int64_t>(c.count) > kMaxGltfZeroElements) {
+            } else if (c.shaped && static_cast<int64_t>(c.count) > kMaxGltfZeroElements) {
                 // Without a view the accessor is all zeros: a few bytes could claim
                 // millions of them.
                 keep(fail("accessor " + n + " has no buffer view and more than " + std::to_string(kMaxGltfZeroElements) +
@@ -787,7 +782,7 @@ struct Reader {
             return true;
         }
         const View& w = views[c.view];
-        const int cb = componentBytes(c.componentType);
+        const int cb = gltfComponentBytes(c.componentType);
         const uint64_t element = uint64_t(cb) * uint64_t(c.components);
         const uint64_t stride = w.stride ? w.stride : element;
         const uint8_t* base = buffers[w.buffer].first + w.offset + c.offset;
@@ -809,36 +804,44 @@ struct Reader {
         } else {
             for (uint64_t i = 0; i < c.count; ++i) {
                 const uint8_t* e = base + i * stride;
-                for (int k = 0; k < n; ++k) {
-                    const uint8_t* q = e + k * cb;
-                    float v = 0;
-                    switch (c.componentType) {
-                        case 5120: { int8_t x; memcpy(&x, q, 1); v = c.normalized ? std::max(x / 127.0f, -1.0f) : x; break; }
-                        case 5121: v = c.normalized ? *q / 255.0f : *q; break;
-                        case 5122: { int16_t x; memcpy(&x, q, 2); v = c.normalized ? std::max(x / 32767.0f, -1.0f) : x; break; }
-                        case 5123: { uint16_t x; memcpy(&x, q, 2); v = c.normalized ? x / 65535.0f : x; break; }
-                        case 5125: { uint32_t x; memcpy(&x, q, 4); v = static_cast<float>(x); break; }
-                    }
-                    out[i * n + k] = v;
-                }
+                for (int k = 0; k < n; ++k) out[i * n + k] = gltfComponent(c.componentType, c.normalized, e + k * cb);
             }
         }
-        if (place) {
-            for (uint64_t i = 0; i < c.count; ++i) {
-                float* q = out + 3 * i;
-                const float x = q[0], y = q[1], z = q[2];
-                for (int r = 0; r < 3; ++r) q[r] = place[r] * x + place[4 + r] * y + place[8 + r] * z + place[12 + r];
-            }
+        if (place) placed(out, c.count, place);
+        return finite(out, total, what);
+    }
+
+    // Points placed by a column-major 4 × 4 matrix, in place.
+    static void placed(float* p, uint64_t count, const float* m) {
+        for (uint64_t i = 0; i < count; ++i) {
+            float* q = p + 3 * i;
+            const float x = q[0], y = q[1], z = q[2];
+            for (int r = 0; r < 3; ++r) q[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
         }
+    }
+
+    bool finite(const float* v, size_t n, const char* what) {
         // Infinities and NaNs have every exponent bit set (a test the compiler
         // runs many floats at a time).
         uint32_t nonFinite = 0;
-        for (size_t k = 0; k < total; ++k) {
+        for (size_t k = 0; k < n; ++k) {
             uint32_t bits;
-            memcpy(&bits, out + k, 4);
+            memcpy(&bits, v + k, 4);
             nonFinite |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
         }
         return !nonFinite || fail(std::string(what) + " holds a number that is not finite");
+    }
+
+    // Accessor a of a Draco primitive, whose values come from the decoded stream:
+    // only its type and count are read (n components at least; indices are scalars).
+    bool decodedShape(int a, int n, const char* what, uint64_t& count) {
+        const Accessor& c = accessors[static_cast<size_t>(a)];
+        if (!c.shaped) return fail(c.bad);
+        if (c.sparse) return fail(std::string(what) + " of a Draco primitive is a sparse accessor");
+        if (n == 1 && c.components != 1) return fail(std::string(what) + " are not scalars");
+        if (c.components < n) return fail(std::string(what) + " has too few components");
+        count = c.count;
+        return true;
     }
 
     bool indices(int a, uint64_t vertexCount, std::vector<uint32_t>& out) {
@@ -852,7 +855,7 @@ struct Reader {
             std::fill(out.begin(), out.end(), 0u);
         } else {
             const View& w = views[c.view];
-            const int cb = componentBytes(c.componentType);
+            const int cb = gltfComponentBytes(c.componentType);
             const uint64_t stride = w.stride ? w.stride : uint64_t(cb);
             const uint8_t* base = buffers[w.buffer].first + w.offset + c.offset;
             if (cb == 4 && stride == 4) {
@@ -954,19 +957,44 @@ struct Reader {
                 continue;
             }
             if (material >= static_cast<int64_t>(out.materials.size())) return fail("a primitive names no material");
-            uint64_t nv = 0, nn = 0, nt = 0;
-            if (!readable(static_cast<int>(position), 3, "POSITION", nv)) return false;
-            if (normal >= 0 && !readable(static_cast<int>(normal), 3, "NORMAL", nn)) return false;
-            if (texcoord >= 0 && !readable(static_cast<int>(texcoord), 2, "TEXCOORD_0", nt)) return false;
-            if ((normal >= 0 && nn != nv) || (texcoord >= 0 && nt != nv)) return fail("a primitive's attributes differ in count");
-            if (ind >= 0) {
+            // A Draco primitive: the attributes it maps (a subset of the primitive's)
+            // and its indices come from the decoded stream, whose counts must be
+            // those of their accessors; their views are not read.
+            const JsonValue* draco = dracoAvailable() ? doc.member(doc.member(p, "extensions"), "KHR_draco_mesh_compression") : nullptr;
+            int64_t dracoView = -1, ids[3] = {-1, -1, -1};
+            if (draco) {
+                const JsonValue* mapped = doc.member(draco, "attributes");
+                if (!integer(draco, "bufferView", 0, static_cast<int64_t>(views.size()) - 1, -1, dracoView, "a Draco primitive's") ||
+                    !integer(mapped, "POSITION", 0, INT32_MAX, -1, ids[0], "a Draco attribute") ||
+                    !integer(mapped, "NORMAL", 0, INT32_MAX, -1, ids[1], "a Draco attribute") ||
+                    !integer(mapped, "TEXCOORD_0", 0, INT32_MAX, -1, ids[2], "a Draco attribute"))
+                    return false;
+                if (dracoView < 0) return fail("a Draco primitive names no buffer view");
+                if (!views[dracoView].bad.empty()) return fail(views[dracoView].bad);
+            }
+            const int64_t attribute[3] = {position, normal, texcoord};
+            static const char* const kNames[3] = {"POSITION", "NORMAL", "TEXCOORD_0"};
+            uint64_t counts[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (attribute[k] < 0) continue;
+                const int a = static_cast<int>(attribute[k]);
+                if (!(ids[k] >= 0 ? decodedShape(a, k == 2 ? 2 : 3, kNames[k], counts[k]) : readable(a, k == 2 ? 2 : 3, kNames[k], counts[k])))
+                    return false;
+            }
+            const uint64_t nv = counts[0];
+            if ((normal >= 0 && counts[1] != nv) || (texcoord >= 0 && counts[2] != nv)) return fail("a primitive's attributes differ in count");
+            uint64_t indexCount = nv;
+            if (draco) {
+                if (ind >= 0 && !decodedShape(static_cast<int>(ind), 1, "indices", indexCount)) return false;
+            } else if (ind >= 0) {
                 if (!indices(static_cast<int>(ind), nv, idx)) return false;
+                indexCount = idx.size();
             } else {
                 idx.resize(nv);
                 for (uint64_t k = 0; k < nv; ++k) idx[k] = static_cast<uint32_t>(k);
             }
             // Nodes may place one mesh many times: what is built is paid for first.
-            built += static_cast<int64_t>(nv + idx.size() / 3);
+            built += static_cast<int64_t>(nv + indexCount / 3);
             const int64_t budget = std::min<int64_t>(kMaxGltfVertices, kGltfVerticesPerByte * static_cast<int64_t>(bytesRead) +
                                                                            kGltfVertexSlack);
             if (built > budget)
@@ -976,12 +1004,40 @@ struct Reader {
             const int32_t first = static_cast<int32_t>(block.vertices.size() / 3);
             block.vertices.resize(block.vertices.size() + 3 * nv);
             float* bv = &block.vertices[3 * static_cast<size_t>(first)];
-            if (!floats(static_cast<int>(position), 3, bv, "POSITION", identity ? nullptr : wf)) return false;
+            float* bn = nullptr;
+            float* bt = nullptr;
             if (anyNormals) {
                 block.normals.resize(block.vertices.size());
-                float* bn = &block.normals[3 * static_cast<size_t>(first)];
+                bn = &block.normals[3 * static_cast<size_t>(first)];
+            }
+            if (anyCoords) {
+                block.texCoords.resize(2 * (block.vertices.size() / 3));
+                bt = &block.texCoords[2 * static_cast<size_t>(first)];
+            }
+            if (draco) {
+                DracoWanted wanted[3];
+                int n = 0;
+                float* const into[3] = {bv, bn, bt};
+                for (int k = 0; k < 3; ++k) {
+                    if (ids[k] < 0 || attribute[k] < 0) continue;
+                    wanted[n++] = {ids[k], k == 2 ? 2 : 3, accessors[static_cast<size_t>(attribute[k])].normalized, into[k], kNames[k]};
+                }
+                const View& w = views[dracoView];
+                std::string why;
+                if (!decodeDraco(buffers[w.buffer].first + w.offset, w.length, nv, indexCount, wanted, n, idx, why))
+                    return fail(why);
+            }
+            // Each attribute from its accessor, or decoded above.
+            const bool decoded[3] = {draco && ids[0] >= 0, draco && ids[1] >= 0 && normal >= 0, draco && ids[2] >= 0 && texcoord >= 0};
+            if (!decoded[0] && !floats(static_cast<int>(position), 3, bv, "POSITION", identity ? nullptr : wf)) return false;
+            if (decoded[0]) {
+                if (!identity) placed(bv, nv, wf);
+                if (!finite(bv, 3 * nv, "POSITION")) return false;
+            }
+            if (anyNormals) {
                 if (normal < 0) std::fill(bn, bn + 3 * nv, 0.0f);
-                if (normal >= 0 && !floats(static_cast<int>(normal), 3, bn, "NORMAL")) return false;
+                if (normal >= 0 && !(decoded[1] ? finite(bn, 3 * nv, "NORMAL") : floats(static_cast<int>(normal), 3, bn, "NORMAL")))
+                    return false;
                 // The cofactors are the inverse transpose times the determinant.
                 for (uint64_t k = 0; normal >= 0 && k < nv; ++k) {
                     float* q = bn + 3 * k;
@@ -997,10 +1053,9 @@ struct Reader {
                 }
             }
             if (anyCoords) {
-                block.texCoords.resize(2 * (block.vertices.size() / 3));
-                float* bt = &block.texCoords[2 * static_cast<size_t>(first)];
                 if (texcoord < 0) std::fill(bt, bt + 2 * nv, 0.0f);
-                if (texcoord >= 0 && !floats(static_cast<int>(texcoord), 2, bt, "TEXCOORD_0")) return false;
+                if (texcoord >= 0 && !(decoded[2] ? finite(bt, 2 * nv, "TEXCOORD_0") : floats(static_cast<int>(texcoord), 2, bt, "TEXCOORD_0")))
+                    return false;
                 // glTF counts v from the top of the picture; the engine from the bottom.
                 for (uint64_t k = 0; texcoord >= 0 && k < nv; ++k) bt[2 * k + 1] = 1.0f - bt[2 * k + 1];
             }
@@ -1209,7 +1264,7 @@ struct Reader {
         }
         for (const JsonValue* r : doc.elements(doc.member(root, "extensionsRequired"))) {
             const std::string* name = doc.text(r);
-            if (!name || *name == "KHR_mesh_quantization") continue;
+            if (!name || *name == "KHR_mesh_quantization" || (*name == "KHR_draco_mesh_compression" && dracoAvailable())) continue;
             if (geometryExtension(*name)) return fail("it requires the extension " + *name);
             notes.push_back("drawn without the required extension " + *name);
         }

@@ -2,10 +2,12 @@
 // construction of meshes from gathered vertices.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,6 +48,49 @@ void appendBlockMeshes(const MeshBlock& block, std::vector<cMesh>& meshes, std::
 // concave polygons come out right. Polygons that are degenerate, or too large for
 // the quadratic clipping, are cut as fans.
 void triangulatePolygon(const float* const* p, int n, std::vector<int>& out);
+
+// ---- glTF values ----
+
+// Bytes of one component of a glTF componentType (5120 … 5126); 0: not one.
+inline int gltfComponentBytes(int type) {
+    switch (type) {
+        case 5120: case 5121: return 1;
+        case 5122: case 5123: return 2;
+        case 5125: case 5126: return 4;
+        default: return 0;
+    }
+}
+
+// One component as a float. Normalized integers map to [0, 1] or [-1, 1].
+inline float gltfComponent(int type, bool normalized, const uint8_t* q) {
+    switch (type) {
+        case 5120: { int8_t x; memcpy(&x, q, 1); return normalized ? std::max(x / 127.0f, -1.0f) : x; }
+        case 5121: return normalized ? *q / 255.0f : *q;
+        case 5122: { int16_t x; memcpy(&x, q, 2); return normalized ? std::max(x / 32767.0f, -1.0f) : x; }
+        case 5123: { uint16_t x; memcpy(&x, q, 2); return normalized ? x / 65535.0f : x; }
+        case 5125: { uint32_t x; memcpy(&x, q, 4); return static_cast<float>(x); }
+        case 5126: { float x; memcpy(&x, q, 4); return x; }
+        default: return 0;
+    }
+}
+
+// A Draco attribute wanted from a decoded primitive: its unique id in the stream,
+// the floats per point to write to out (points × components of them) and the
+// accessor's normalized flag.
+struct DracoWanted {
+    int64_t id = -1;
+    int components = 0;
+    bool normalized = false;
+    float* out = nullptr;
+    const char* what = "";        // the attribute's name, for the diagnostics
+};
+// Whether the engine was built with the Draco library.
+bool dracoAvailable();
+// Decodes a Draco stream that must hold exactly `points` points and indexCount / 3
+// triangles (see kMaxDracoAttributes for what else is refused) into indices and the
+// wanted attributes. False with why set when it does not or cannot be decoded.
+bool decodeDraco(const uint8_t* data, size_t size, uint64_t points, uint64_t indexCount, const DracoWanted* wanted,
+                 int wantedCount, std::vector<uint32_t>& indices, std::string& why);
 
 // ---- numbers as "%f" and "%d" read them, parsed in place ----
 

@@ -135,10 +135,19 @@ struct GltfFiles {
 // buffer files) plus kGltfVertexSlack: nodes may place one mesh many times, and a
 // small file must not take gigabytes. An accessor without a buffer view (zeros) has
 // at most kMaxGltfZeroElements elements.
+//
+// Draco-compressed primitives (KHR_draco_mesh_compression, when the engine is built
+// with the Draco library) take their values and indices from the decoded mesh. Its
+// stream must hold the counts the primitive's accessors give (paid for as above
+// before anything is decoded), at most kMaxDracoAttributes attributes and at most
+// kMaxDracoBytesPerPoint bytes of attribute values per point; a stream that does not,
+// or that cannot be decoded, refuses the file.
 constexpr int64_t kMaxGltfVertices = int64_t(1) << 24;
 constexpr int64_t kGltfVerticesPerByte = 16;
 constexpr int64_t kGltfVertexSlack = int64_t(1) << 18;
 constexpr int64_t kMaxGltfZeroElements = 65536;
+constexpr int kMaxDracoAttributes = 16;
+constexpr int64_t kMaxDracoBytesPerPoint = 128;
 bool parseGltf(const uint8_t* data, size_t size, const GltfFiles& files, GltfContent& out);
 
 // A gfx file as parsed: its meshes, the base texture names of its groups and the

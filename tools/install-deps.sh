@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libfreeimage-dev
+  libfreeimage-dev libdraco-dev
   libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
   libegl-dev libegl-mesa0
   libglfw3-dev

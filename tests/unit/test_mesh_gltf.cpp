@@ -10,6 +10,9 @@
 #include "app/engine.h"
 #include "assets/mesh_readers.h"
 #include "tests/support/mesh_files.h"
+#if VALDRIN_DRACO
+#include "tests/support/draco_files.h"
+#endif
 
 namespace {
 
@@ -225,8 +228,13 @@ TEST(ReaderGltf, RefusalsSayWhy) {
         {"{\"asset\":", "not JSON of at most 64 levels"},
         {deep, "not JSON of at most 64 levels"},
         {R"({"asset":{"version":"3.0"}})", "glTF version 3.0, not 2.0"},
+#if !VALDRIN_DRACO
+        // Built without the decoder: files that need it are refused as a whole.
         {replaced(sq, R"("scene":0)", R"("extensionsRequired":["KHR_draco_mesh_compression"],"scene":0)"),
          "it requires the extension KHR_draco_mesh_compression"},
+#endif
+        {replaced(sq, R"("scene":0)", R"("extensionsRequired":["EXT_meshopt_compression"],"scene":0)"),
+         "it requires the extension EXT_meshopt_compression"},
         {replaced(sq, R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":0,"children":[0]}])"),
          "node 0 is reached twice: the node graph is recursive or shared"},
         {replaced(sq, R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":0,"translation":[1e999,0,0]}])"),
@@ -306,5 +314,190 @@ TEST(ReaderGltf, ImagesAreNamedFilesOrBytes) {
         EXPECT_EQ(img.bytes, want[t]) << t;
     }
 }
+
+#if VALDRIN_DRACO
+
+// ---- Draco-compressed primitives ----
+
+// Triangles (nine numbers each) turned to start at their least corner, in order:
+// the encoder may reorder points and faces but keeps each face's winding.
+std::vector<std::vector<float>> triangleSet(const std::vector<float>& p) {
+    std::vector<std::vector<float>> out;
+    for (size_t t = 0; t + 9 <= p.size(); t += 9) {
+        std::vector<float> tri(p.begin() + t, p.begin() + t + 9), best = tri;
+        for (int r = 1; r < 3; ++r) {
+            std::rotate(tri.begin(), tri.begin() + 3, tri.end());
+            best = std::min(best, tri);
+        }
+        out.push_back(best);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+GltfContent parseDraco(const DracoStream& s, const std::string& json) { return parse(glb(json, s.bytes)); }
+
+TEST(ReaderGltfDraco, TheSquareDecodedFromEitherCoding) {
+    struct Case {
+        const char* what;
+        bool edgebreaker;
+        int quantization;
+        std::string node;
+        float dx, dy;
+    } cases[] = {
+        {"sequential", false, 0, R"({"mesh":0})", 0, 0},
+        {"edgebreaker", true, 0, R"({"mesh":0})", 0, 0},
+        {"edgebreaker, quantized positions", true, 11, R"({"mesh":0})", 0, 0},
+        {"sequential, moved by its node", false, 0, R"({"mesh":0,"translation":[2,3,0]})", 2, 3},
+    };
+    for (const Case& c : cases) {
+        const DracoStream s = dracoSquare(c.edgebreaker, c.quantization);
+        ASSERT_FALSE(s.bytes.empty()) << c.what;
+        GltfContent g = parseDraco(s, dracoJson(s, c.node));
+        ASSERT_TRUE(g.error.empty()) << c.what << ": " << g.error;
+        EXPECT_EQ(g.notes, "") << c.what;
+        ASSERT_EQ(g.meshes.size(), 1u) << c.what;
+        std::vector<float> want = kSquare;
+        for (size_t k = 0; k < want.size(); k += 3) want[k] += c.dx, want[k + 1] += c.dy;
+        EXPECT_EQ(triangleSet(positions(g)), triangleSet(want)) << c.what;
+        // Each vertex keeps its own coordinates (v turned up) and its normal.
+        const cMesh& m = g.meshes[0];
+        ASSERT_EQ(m.vertexCount, static_cast<int>(s.points)) << c.what;
+        const std::vector<float> v = vertices(m), uv = texCoords(m), n = givenNormals(m);
+        ASSERT_EQ(n.size(), v.size()) << c.what;
+        for (int k = 0; k < m.vertexCount; ++k) {
+            EXPECT_NEAR(uv[2 * k], v[3 * k] - c.dx, 1e-3) << c.what;
+            EXPECT_NEAR(uv[2 * k + 1], v[3 * k + 1] - c.dy, 1e-3) << c.what;
+            EXPECT_EQ(std::vector<float>(n.begin() + 3 * k, n.begin() + 3 * k + 3), (std::vector<float>{0, 0, 1})) << c.what;
+        }
+    }
+}
+
+TEST(ReaderGltfDraco, AttributesOutsideTheStreamAreReadFromTheirAccessors) {
+    // Positions and normals compressed, coordinates plain after them in the buffer.
+    DracoStream s = dracoSquare(false, 0, false);
+    ASSERT_EQ(s.points, 4u);
+    Bytes bin = s.bytes;
+    while (bin.size() % 4) bin.push_back(0);
+    const size_t at = bin.size();
+    bin = cat({bin, lef({0, 1, 1, 1, 1, 0, 0, 0})});
+    std::string json = dracoJson(s);
+    json = replaced(json, R"("NORMAL":1})", R"("NORMAL":1,"TEXCOORD_0":2})");
+    json = replaced(json, R"("byteLength":)" + std::to_string(s.bytes.size()) + "}],",
+                    R"("byteLength":)" + std::to_string(bin.size()) + "}],");
+    json = replaced(json, "}],\"accessors\"", R"(},{"buffer":0,"byteOffset":)" + std::to_string(at) + R"(,"byteLength":32}],"accessors")");
+    json = replaced(json, R"("type":"VEC2"})", R"("type":"VEC2","bufferView":1})");
+    GltfContent g = parse(glb(json, bin));
+    ASSERT_TRUE(g.error.empty()) << g.error;
+    const cMesh& m = g.meshes[0];
+    const std::vector<float> v = vertices(m), uv = texCoords(m);
+    for (int k = 0; k < m.vertexCount; ++k) {
+        EXPECT_EQ(uv[2 * k], v[3 * k]);
+        EXPECT_EQ(uv[2 * k + 1], v[3 * k + 1]);
+    }
+}
+
+// A stream written byte by byte: a header (bitstream 2.2, a triangle mesh, the
+// given coding), then what follows it.
+DracoStream handMade(bool edgebreaker, const Bytes& rest) {
+    DracoStream s;
+    s.bytes = cat({Bytes{'D', 'R', 'A', 'C', 'O', 2, 2, 1, static_cast<uint8_t>(edgebreaker), 0, 0}, rest});
+    return s;
+}
+
+// The stream's JSON with every attribute accessor claiming `count` points.
+std::string morePoints(const DracoStream& s, int count) {
+    std::string json = dracoJson(s);
+    for (const char* type : {"VEC3\"},{", "VEC3\"},{", "VEC2\"}"}) {
+        const std::string from = "\"count\":" + std::to_string(s.points) + ",\"type\":\"" + type;
+        json = replaced(json, from, "\"count\":" + std::to_string(count) + ",\"type\":\"" + type);
+    }
+    return json;
+}
+
+TEST(ReaderGltfDraco, StreamsThatDisagreeWithTheirAccessorsOrCannotBeDecodedAreRefused) {
+    const DracoStream seq = dracoSquare(false), eb = dracoSquare(true, 11);
+    DracoStream cut = eb, notDraco = seq, lacking = seq;
+    lacking.normal = 7;
+    cut.bytes.resize(cut.bytes.size() * 2 / 3);
+    notDraco.bytes[4] = 'X';
+    // Counts the decoder would allocate for before reading anything else: a billion
+    // triangles (Edgebreaker: 100,000 vertices, 0 attribute connectivities, a billion
+    // symbols, no splits) and 2^31 points (sequential: no faces).
+    const Bytes billion{0xA0, 0x8D, 0x06, 0x80, 0x94, 0xEB, 0xDC, 0x03, 0x00, 0x80, 0x94, 0xEB, 0xDC, 0x03, 0x00};
+    DracoStream triangles = handMade(true, cat({Bytes{0}, billion}));
+    triangles.points = 4, triangles.faces = 1, triangles.position = 0, triangles.normal = 1;
+    DracoStream points = handMade(false, Bytes{0x01, 0x80, 0x80, 0x80, 0x80, 0x08, 0x01, 0, 1, 2});
+    points.points = 4, points.faces = 1, points.position = 0, points.normal = 1;
+    // One face, then one attribute of 255 doubles per point.
+    DracoStream wide = handMade(false, Bytes{0x01, 0x03, 0x01, 0, 1, 2, 0x01, 0x01, 0, 10, 255, 0, 0, 0});
+    wide.points = 3, wide.faces = 1, wide.position = 0, wide.normal = 0;
+    struct Case {
+        const char* what;
+        const DracoStream& stream;
+        std::string json;
+        std::string error;
+    } cases[] = {
+        {"more points claimed", seq, morePoints(seq, 5), "the Draco data holds 4 points where POSITION says 5"},
+        {"more points claimed, edgebreaker", eb, morePoints(eb, 99),
+         "the Draco data holds " + std::to_string(eb.points) + " points where POSITION says 99"},
+        {"more indices claimed", eb, replaced(dracoJson(eb), R"("count":6,"type":"SCALAR")", R"("count":9,"type":"SCALAR")"),
+         "the Draco data holds 2 triangles where the accessors say 9 indices"},
+        {"an attribute the stream lacks", lacking, dracoJson(lacking), "the Draco data has no attribute 7 for NORMAL"},
+        {"no view", seq, replaced(dracoJson(seq), R"("bufferView":0,)", ""), "a Draco primitive names no buffer view"},
+        {"a view past the buffer", seq,
+         replaced(dracoJson(seq), R"("bufferViews":[{"buffer":0,"byteLength":)" + std::to_string(seq.bytes.size()),
+                  R"("bufferViews":[{"buffer":0,"byteLength":999)"),
+         "buffer view 0 runs past its buffer"},
+        {"sparse", seq, replaced(dracoJson(seq), R"("type":"VEC2"})", R"("type":"VEC2","sparse":{}})"),
+         "TEXCOORD_0 of a Draco primitive is a sparse accessor"},
+        {"not Draco", notDraco, dracoJson(notDraco), "the Draco data has no Draco header"},
+        {"cut short", cut, dracoJson(cut), "the Draco data cannot be decoded (Failed to decode point attributes.)"},
+        {"a billion triangles", triangles, dracoJson(triangles), "the Draco data holds 1000000000 triangles where the accessors say 3 indices"},
+        {"2^31 points", points, dracoJson(points), "the Draco data holds 2147483648 points where POSITION says 4"},
+        {"2,040 bytes a point", wide, dracoJson(wide), "the Draco data holds 2040 bytes per point, more than 128"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.stream.bytes.empty()) << c.what;
+        GltfContent g = parseDraco(c.stream, c.json);
+        EXPECT_EQ(g.error, c.error) << c.what;
+        EXPECT_TRUE(g.meshes.empty()) << c.what;
+    }
+}
+
+TEST(ReaderGltfDraco, NoDamageToTheStreamCrashesTheReader) {
+    // Every byte of both codings' streams changed three ways, and every length cut:
+    // each file is refused with a reason or read into well-formed meshes.
+    int refused = 0, read = 0;
+    for (const DracoStream& s : {dracoSquare(false), dracoSquare(true, 11)}) {
+        const std::string json = dracoJson(s);
+        auto check = [&](const Bytes& bytes) {
+            DracoStream d = s;
+            d.bytes = bytes;
+            GltfContent g = parseDraco(d, json);
+            if (!g.error.empty()) {
+                EXPECT_TRUE(g.meshes.empty());
+                ++refused;
+                return;
+            }
+            ++read;
+            for (const cMesh& m : g.meshes)
+                for (int k = 0; k < m.materialCount; ++k)
+                    for (int i = 0; i < 3 * m.materials[k].faceCount; ++i) ASSERT_LT(m.materials[k].indices[i], m.vertexCount);
+        };
+        for (size_t at = 0; at < s.bytes.size(); ++at) {
+            for (uint8_t change : {uint8_t(0x00), uint8_t(0xFF), uint8_t(s.bytes[at] ^ 0x55)}) {
+                Bytes b = s.bytes;
+                b[at] = change;
+                check(b);
+            }
+            check(Bytes(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(at)));
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(read, 0);
+}
+
+#endif
 
 }  // namespace
