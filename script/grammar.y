@@ -9,6 +9,8 @@
 
 %code requires {
 #include "script/syntax_tree.h"
+// Spans are plain numbers: the parse stack may be grown by copying them.
+#define YYLTYPE_IS_TRIVIAL 1
 #ifndef YY_TYPEDEF_YY_SCANNER_T
 #define YY_TYPEDEF_YY_SCANNER_T
 typedef void* yyscan_t;
@@ -18,6 +20,18 @@ struct ArgPack;
 }
 
 %code {
+// A rule's span runs from its first symbol's start to its last one's end; an empty
+// rule sits where the symbol before it ended.
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                      \
+    do {                                                                     \
+        if (N) {                                                             \
+            (Current) = YYRHSLOC(Rhs, 1);                                    \
+            (Current).end = YYRHSLOC(Rhs, N).end;                            \
+        } else {                                                             \
+            (Current) = emptySpanAt(state, YYRHSLOC(Rhs, 0).end);           \
+        }                                                                    \
+    } while (0)
+
 #include <climits>
 #include <cstdio>
 
@@ -25,7 +39,7 @@ struct ArgPack;
 #include "script/parse_state.h"
 #include "lexer.h"
 
-static void yyerror(yyscan_t scanner, ParseState* state, const char* message);
+static void yyerror(const ScriptSpan* where, yyscan_t scanner, ParseState* state, const char* message);
 
 // Stands for an else branch whose statement builds no node (a function definition,
 // a return), so that the if still becomes IfElse.
@@ -36,12 +50,22 @@ static SyntaxNode* node(ParseState* s, NodeKind kind, SyntaxNode* c0 = nullptr, 
     return newNode(*s->program, kind, c0, c1, c2, c3);
 }
 
-static SyntaxNode* named(ParseState* s, NodeKind kind, Symbol* symbol, SyntaxNode* c0 = nullptr,
-                         SyntaxNode* c1 = nullptr) {
+static SyntaxNode* named(ParseState* s, NodeKind kind, Symbol* symbol, const ScriptSpan& name,
+                         SyntaxNode* c0 = nullptr, SyntaxNode* c1 = nullptr) {
     SyntaxNode* n = newNode(*s->program, kind, c0, c1);
     n->symbol = symbol;
     n->line = s->line;
+    n->where = name;
     return n;
+}
+
+static SyntaxNode* spanned(SyntaxNode* n, const ScriptSpan& where) {
+    n->where = where;
+    return n;
+}
+
+static ScriptSpan emptySpanAt(const ParseState* s, int32_t offset) {
+    return {offset, offset, lineAt(*s->program, offset), columnAt(*s->program, offset)};
 }
 
 static SyntaxNode* number(ParseState* s, float value) { return newNumber(*s->program, value); }
@@ -59,34 +83,39 @@ static ArgPack* pack(ParseState* s, SyntaxNode* a0 = nullptr, SyntaxNode* a1 = n
 
 // Element classes: child 0 is the element index, children 1-4 the arguments.
 static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* element, Symbol* name,
-                                  ArgPack* args) {
+                                  const ScriptSpan& word, ArgPack* args) {
     SyntaxNode* n = newNode(*s->program, kind, element, args->a[0], args->a[1], args->a[2], args->a[3]);
     n->symbol = name;
+    n->where = word;
     return n;
 }
 
 // scene, skybox and radio: children 0-4 are the arguments.
-static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, Symbol* name, ArgPack* args) {
+static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, Symbol* name, const ScriptSpan& word,
+                                 ArgPack* args) {
     SyntaxNode* n = newNode(*s->program, kind, args->a[0], args->a[1], args->a[2], args->a[3], args->a[4]);
     n->symbol = name;
+    n->where = word;
     return n;
 }
 
 // Returns the enclosing function so that its scope comes back after the body.
-static Symbol* beginFunction(ParseState* s, Symbol* function) {
+static Symbol* beginFunction(ParseState* s, Symbol* function, const ScriptSpan& name) {
     Symbol* outer = s->currentFunction;
     function->type = kSymbolFunction;
+    function->declared = name;
     // A definition states the whole parameter list; a second one replaces the first.
     function->parameters.clear();
     s->currentFunction = function;
     return outer;
 }
 
-static void addParameter(ParseState* s, Symbol* parameter) {
+static void addParameter(ParseState* s, Symbol* parameter, const ScriptSpan& name) {
+    if (!parameter->declared.known()) parameter->declared = name;
     if (s->currentFunction) s->currentFunction->parameters.push_back(parameter);
 }
 
-static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args) {
+static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args, const ScriptSpan& name) {
     int given = 0;
     if (args->kind != NodeKind::Empty) {
         given = 1;
@@ -95,16 +124,24 @@ static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args) {
     int declared = int(function->parameters.size());
     if (given == declared) return;
     ++s->program->errorCount;
-    debugPrint("script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)",
-               s->line, function->name.c_str(), given, declared);
+    char message[160];
+    snprintf(message, sizeof message, "wrong number of arguments in call to '%s' (%d instead of %d)",
+             function->name.c_str(), given, declared);
+    s->program->errors.push_back({s->line, message, name});
+    if (!s->program->quiet) debugPrint("script error\nline %d\n%s", s->line, message);
 }
 
-static void declareArray(ParseState* s, Symbol* array, float count) {
-    if (!allocateArray(*s->program, array, count)) yyerror(nullptr, s, "array too large");
+static void declareArray(ParseState* s, Symbol* array, float count, const ScriptSpan& name,
+                         const ScriptSpan& size) {
+    array->declared = name;
+    if (!allocateArray(*s->program, array, count)) yyerror(&size, nullptr, s, "array too large");
 }
 }
 
 %define api.pure full
+%locations
+%define api.location.type {ScriptSpan}
+%initial-action { @$ = ScriptSpan{0, 0, 1, 1}; }
 %lex-param {yyscan_t scanner}
 %parse-param {yyscan_t scanner} {ParseState* state}
 
@@ -155,7 +192,7 @@ statement
     | expression T_ENDSTMT          { $$ = node(state, NodeKind::ExpressionStatement, $1); }
     | T_PRINT expression T_ENDSTMT  { $$ = node(state, NodeKind::Print, $2); }
     | T_PRINT T_COMMAS identifier T_COMMAS T_ENDSTMT
-                                    { $$ = named(state, NodeKind::Print, $3); }
+                                    { $$ = named(state, NodeKind::Print, $3, @3); }
     | if_statement
     | while_statement
     | compound_statement
@@ -163,23 +200,23 @@ statement
     | T_SLEEP expression T_ENDSTMT  { $$ = node(state, NodeKind::Sleep, $2); }
     /* The name becomes the current function before its parameters are read, so
        parameters and body names live in its scope. No executable node. */
-    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2); }
+    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2, @2); }
       T_OPENPAR identlist T_CLOSEPAR compound_statement
                                     { state->currentFunction = $3; $$ = nullptr; }
     | T_RETURN expression T_ENDSTMT { $$ = nullptr; }
     | T_EXIT T_ENDSTMT              { $$ = node(state, NodeKind::Exit); }
     /* Storage is allocated here, at parse time, once per statement in the text. */
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
-                                    { declareArray(state, $2, $4); $$ = node(state, NodeKind::Empty); }
+                                    { declareArray(state, $2, $4, @2, @4); $$ = node(state, NodeKind::Empty); }
     /* Recovery: after a syntax error, skip to the next ";". */
     | error T_ENDSTMT               { $$ = node(state, NodeKind::ErrorStatement); }
     ;
 
 while_statement
     : T_WHILE T_OPENPAR expression T_CLOSEPAR statement
-                                    { $$ = node(state, NodeKind::While, $3, $5); }
+                                    { $$ = spanned(node(state, NodeKind::While, $3, $5), @$); }
     | T_FOR T_OPENPAR expression T_ENDSTMT expression T_ENDSTMT expression T_CLOSEPAR statement
-                                    { $$ = node(state, NodeKind::For, $3, $5, $7, $9); }
+                                    { $$ = spanned(node(state, NodeKind::For, $3, $5, $7, $9), @$); }
     ;
 
 if_statement
@@ -244,9 +281,9 @@ mul_expression
     ;
 
 simple_expression
-    : identifier                    { $$ = named(state, NodeKind::Variable, $1); }
+    : identifier                    { $$ = named(state, NodeKind::Variable, $1, @1); }
     | identifier T_OPENBRACK expression T_CLOSEBRACK
-                                    { $$ = named(state, NodeKind::Variable, $1, $3); }
+                                    { $$ = named(state, NodeKind::Variable, $1, @1, $3); }
     /* Prefix and postfix build the same node: its value is the new value. */
     | lvalue T_INCREMENT            { $$ = node(state, NodeKind::Increment, $1); }
     | T_INCREMENT lvalue            { $$ = node(state, NodeKind::Increment, $2); }
@@ -266,8 +303,8 @@ simple_expression
     /* The function must be declared above, in the same scope, with as many parameters. */
     | identifier T_OPENPAR exprlist T_CLOSEPAR
         {
-            $$ = named(state, NodeKind::Call, $1, $3);
-            checkCall(state, $1, $3);
+            $$ = named(state, NodeKind::Call, $1, @1, $3);
+            checkCall(state, $1, $3, @1);
         }
     | T_RANDOM                      { $$ = node(state, NodeKind::Random); }
     | T_RANDOM T_OPENPAR expression T_COMMA expression T_CLOSEPAR
@@ -276,25 +313,25 @@ simple_expression
     | T_NUM                         { $$ = number(state, $1); }
     | T_OPENPAR expression T_CLOSEPAR   { $$ = $2; }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_COMMA expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Load, $4, $7); }
+                                    { $$ = named(state, NodeKind::Load, $4, @4, $7); }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Load, $4); }
+                                    { $$ = named(state, NodeKind::Load, $4, @4); }
     | T_NEW identifier T_OPENPAR expression T_COMMA expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::New, $2, $4, $6); }
+                                    { $$ = named(state, NodeKind::New, $2, @2, $4, $6); }
     | T_NEW identifier T_OPENPAR expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::New, $2, $4); }
-    | T_NEW identifier              { $$ = named(state, NodeKind::New, $2); }
+                                    { $$ = named(state, NodeKind::New, $2, @2, $4); }
+    | T_NEW identifier              { $$ = named(state, NodeKind::New, $2, @2); }
     | T_DELETE identifier T_OPENPAR expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Delete, $2, $4); }
-    | T_DELETE identifier           { $$ = named(state, NodeKind::Delete, $2); }
+                                    { $$ = named(state, NodeKind::Delete, $2, @2, $4); }
+    | T_DELETE identifier           { $$ = named(state, NodeKind::Delete, $2, @2); }
     | T_STATUS identifier T_OPENPAR expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Status, $2, $4); }
+                                    { $$ = named(state, NodeKind::Status, $2, @2, $4); }
     ;
 
 lvalue
-    : identifier                    { $$ = named(state, NodeKind::Target, $1); }
+    : identifier                    { $$ = named(state, NodeKind::Target, $1, @1); }
     | identifier T_OPENBRACK expression T_CLOSEBRACK
-                                    { $$ = named(state, NodeKind::Target, $1, $3); }
+                                    { $$ = named(state, NodeKind::Target, $1, @1, $3); }
     ;
 
 exprlist
@@ -319,7 +356,7 @@ nonempty_identlist
 
 /* Reduced before the comma is shifted: parameters are appended in source order. */
 parameter
-    : identifier                    { addParameter(state, $1); }
+    : identifier                    { addParameter(state, $1, @1); }
     ;
 
 identifier
@@ -330,41 +367,41 @@ identifier
 
 scene_statement
     : T_OBJECT expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::ObjectCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::ObjectCommand, $2, $3, @3, $4); }
     | T_DEFORM expression identifier args_required T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::DeformCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::DeformCommand, $2, $3, @3, $4); }
     | T_KEYFR expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::FramerCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::FramerCommand, $2, $3, @3, $4); }
     | T_LIGHT expression identifier args_light T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::LightCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::LightCommand, $2, $3, @3, $4); }
     | T_TEXGFX expression identifier args_texgfx T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::TexgfxCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::TexgfxCommand, $2, $3, @3, $4); }
     | T_WATER expression identifier args_water T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::WaterCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::WaterCommand, $2, $3, @3, $4); }
     | T_FLUIDE expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::FluidCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::FluidCommand, $2, $3, @3, $4); }
     | T_SHADOW expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::ShadowCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::ShadowCommand, $2, $3, @3, $4); }
     | T_BLUR expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::BlurCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::BlurCommand, $2, $3, @3, $4); }
     | T_BLOOM expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::BloomCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::BloomCommand, $2, $3, @3, $4); }
     | T_GLOW expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::GlowCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::GlowCommand, $2, $3, @3, $4); }
     | T_CSG expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::CsgCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::CsgCommand, $2, $3, @3, $4); }
     | T_FLARE expression identifier args_required T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::FlareCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::FlareCommand, $2, $3, @3, $4); }
     | T_PARTICLE expression identifier args_particle T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::ParticleCommand, $2, $3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::ParticleCommand, $2, $3, @3, $4); }
     | T_RADIO identifier args_radio T_ENDSTMT
-                                    { $$ = globalCommand(state, NodeKind::RadioCommand, $2, $3); }
+                                    { $$ = globalCommand(state, NodeKind::RadioCommand, $2, @2, $3); }
     | T_SKYBOX identifier args_light T_ENDSTMT
-                                    { $$ = globalCommand(state, NodeKind::SkyboxCommand, $2, $3); }
+                                    { $$ = globalCommand(state, NodeKind::SkyboxCommand, $2, @2, $3); }
     | T_SKYBOX T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR T_ENDSTMT
-                                    { $$ = named(state, NodeKind::SkyboxCommand, $4); }
+                                    { $$ = named(state, NodeKind::SkyboxCommand, $4, @4); }
     | T_SCENE identifier args_scene T_ENDSTMT
-                                    { $$ = globalCommand(state, NodeKind::SceneCommand, $2, $3); }
+                                    { $$ = globalCommand(state, NodeKind::SceneCommand, $2, @2, $3); }
     ;
 
 /* A parenthesised list has at least two arguments; a single argument is an
@@ -425,8 +462,10 @@ args_scene
 
 %%
 
-static void yyerror(yyscan_t, ParseState* state, const char* message) {
+static void yyerror(const ScriptSpan* where, yyscan_t, ParseState* state, const char* message) {
     ++state->program->errorCount;
+    state->program->errors.push_back({state->line, message, where ? *where : ScriptSpan{}});
+    if (state->program->quiet) return;
     printf("Script error\nline %d: %s\n", state->line, message);
     fflush(stdout);
 }
@@ -434,10 +473,11 @@ static void yyerror(yyscan_t, ParseState* state, const char* message) {
 int parseScript(ScriptProgram& program, std::string_view text) {
     ParseState state;
     state.program = &program;
+    program.lineStarts.assign(1, 0);
     yyscan_t scanner = nullptr;
     // The scanner takes an int length; a text beyond that cannot be held.
     if (text.size() > size_t(INT_MAX) - 2 || yylex_init_extra(&state, &scanner) != 0) {
-        yyerror(nullptr, &state, "memory exhausted");
+        yyerror(nullptr, nullptr, &state, "memory exhausted");
         program.parseResult = 2;
         return 2;
     }
