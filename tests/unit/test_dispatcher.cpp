@@ -6,6 +6,8 @@
 
 #include "app/engine.h"
 #include "app/dispatcher.h"
+#include "app/element_kinds.h"
+#include "script/vocabulary.h"
 #include "tests/support/commands.h"
 
 TEST(Matching, FirstContainedWordInTableOrderWins) {
@@ -121,4 +123,31 @@ TEST(DeleteAll, ClearsTheSceneAndReturnsOne) {
     EXPECT_TRUE(r.recognised);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(e.objects.count, 0);
+}
+
+// The kinds' words and the vocabulary's generic tables, which the dispatcher
+// matches by, name the same classes with the same words.
+TEST(Vocabulary, ElementRowsAgreeWithTheGenericWords) {
+    auto wordNaming = [](int table, int classId) -> const char* {
+        for (const CommandWord& w : commandClassInfo(table)->words)
+            if (w.names == classId) return w.word;
+        return nullptr;
+    };
+    for (const ElementKind& k : elementKinds()) {
+        SCOPED_TRACE(k.word);
+        const CommandClassInfo* c = commandClassInfo(k.classId);
+        ASSERT_NE(c, nullptr);
+        EXPECT_STREQ(c->className, k.word);
+        EXPECT_STREQ(wordNaming(kClassDelete, k.classId), k.word);
+        EXPECT_STREQ(wordNaming(kClassNew, k.classId), k.newWord);
+        EXPECT_STREQ(wordNaming(kClassStatus, k.classId), k.statusWord);
+        EXPECT_EQ(c->element, !k.singleton || k.classId == kClassBlur || k.classId == kClassGlow ||
+                                  k.classId == kClassBloom);
+    }
+    // Every element class of the vocabulary has its row.
+    for (const CommandClassInfo& c : commandClasses()) {
+        if (c.classId > kClassScene && c.classId < kElementClassCount) {
+            EXPECT_NE(kindOf(c.classId), nullptr) << c.keyword;
+        }
+    }
 }
