@@ -13,16 +13,6 @@
 
 namespace {
 
-struct Finding {
-    int problems = 0;
-    void report(const char* fmt, const std::string& a, const std::string& b = "", int line = 0) {
-        ++problems;
-        if (line > 0) printf("line %d: ", line);
-        printf(fmt, a.c_str(), b.c_str());
-        putchar('\n');
-    }
-};
-
 // The load statements in tree order (the tree is walked with a stack: scripts may
 // nest deeper than the native stack would allow).
 std::vector<const SyntaxNode*> loadsOf(const ScriptProgram& program) {
@@ -82,7 +72,65 @@ bool imageExists(const std::string& dataFolder, const std::string& name) {
     return false;
 }
 
+// The missing or unsafe textures of one mesh, each reported once.
+std::vector<CheckFinding> meshFindings(const std::string& data, const std::string& name) {
+    std::vector<CheckFinding> found;
+    std::string file;
+    std::vector<TextureRequest> textures;
+    if (!meshTextures(data + name, file, textures)) return found;
+    std::set<std::string> reported;
+    for (const TextureRequest& t : textures) {
+        if (t.name.empty() || !reported.insert(t.name).second) continue;
+        if (!isConfinedName(t.name.c_str()))
+            found.push_back({0, {}, false, name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded"});
+        else if (!imageExists(data, t.name))
+            found.push_back({0, {}, false, name + file + ": texture \"" + t.name + "\" not found"});
+    }
+    return found;
+}
+
+// Lookups that are still true of the folder (all of them dropped when its entries
+// changed). A file rewritten in place under another case of its name is seen only
+// once the folder changes.
+void refresh(AssetLookups& l, const std::string& data) {
+    const platform::FileStamp stamp = platform::fileStamp(data);
+    if (l.folder != data || !(l.folderStamp == stamp)) {
+        l = AssetLookups{};
+        l.folder = data;
+        l.folderStamp = stamp;
+    }
+}
+
 }  // namespace
+
+std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::string& data, AssetLookups* lookups) {
+    AssetLookups scratch;
+    AssetLookups& known = lookups ? *lookups : scratch;
+    refresh(known, data);
+    std::vector<CheckFinding> found;
+    std::set<std::string> checkedMeshes;
+    for (const SyntaxNode* n : loadsOf(program)) {
+        const std::string& name = n->symbol->name;
+        auto k = known.kinds.find(name);
+        const int kind = k != known.kinds.end() ? k->second : (known.kinds[name] = detectAssetKind(data, name.c_str()));
+        if (kind == kAssetNone) {
+            found.push_back({n->line, n->where, false, "load(\"" + name + "\"): no mesh, image or program file of that name"});
+            continue;
+        }
+        if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
+        const platform::FileStamp gfx = platform::fileStamp(data + name + ".gfx");
+        const platform::FileStamp threeDs = platform::fileStamp(data + name + ".3ds");
+        auto m = known.meshes.find(name);
+        if (m == known.meshes.end() || !(m->second.gfx == gfx) || !(m->second.threeDs == threeDs))
+            m = known.meshes.insert_or_assign(name, AssetLookups::Mesh{gfx, threeDs, meshFindings(data, name)}).first;
+        // A mesh's textures are reported where it is loaded first.
+        for (CheckFinding f : m->second.found) {
+            f.where = n->where;
+            found.push_back(f);
+        }
+    }
+    return found;
+}
 
 int checkDataFolder(const std::string& folder) {
     if (!platform::isDirectory(folder.c_str())) {
@@ -90,41 +138,20 @@ int checkDataFolder(const std::string& folder) {
         return 2;
     }
     const std::string data = folder.back() == '/' ? folder : folder + "/";
-    Finding found;
     std::string text;
     std::string why;
     if (!platform::readScriptText(data + "script.txt", text, &why)) {
-        found.report("%s: %s", data + "script.txt", why.empty() ? std::string("not found") : why);
+        printf("%s: %s\n", (data + "script.txt").c_str(), why.empty() ? "not found" : why.c_str());
         fflush(stdout);
         return 1;
     }
     ScriptProgram program;
     parseScript(program, text);
-    found.problems += program.errorCount;
-
-    std::set<std::string> checkedMeshes;
-    std::map<std::string, int> kinds;   // a name is looked up in the folder once
-    for (const SyntaxNode* n : loadsOf(program)) {
-        const std::string& name = n->symbol->name;
-        auto known = kinds.find(name);
-        const int kind = known != kinds.end() ? known->second : (kinds[name] = detectAssetKind(data, name.c_str()));
-        if (kind == kAssetNone) {
-            found.report("load(\"%s\"): no mesh, image or program file of that name%s", name, "", n->line);
-            continue;
-        }
-        if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
-        std::string file;
-        std::vector<TextureRequest> textures;
-        if (!meshTextures(data + name, file, textures)) continue;
-        std::set<std::string> reported;
-        for (const TextureRequest& t : textures) {
-            if (t.name.empty() || !reported.insert(t.name).second) continue;
-            if (!isConfinedName(t.name.c_str()))
-                found.report("%s: texture \"%s\" lies outside the data folder and is not loaded", name + file, t.name);
-            else if (!imageExists(data, t.name))
-                found.report("%s: texture \"%s\" not found", name + file, t.name);
-        }
+    const std::vector<CheckFinding> found = checkScript(program, data);
+    for (const CheckFinding& f : found) {
+        if (f.line > 0) printf("line %d: ", f.line);
+        printf("%s\n", f.text.c_str());
     }
     fflush(stdout);
-    return found.problems == 0 ? 0 : 1;
+    return program.errorCount == 0 && found.empty() ? 0 : 1;
 }

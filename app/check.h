@@ -2,10 +2,43 @@
 // read and parsed exactly as the engine does (its syntax and argument-count errors
 // are printed with the same texts), then every load("…") whose name has no mesh,
 // image or program file, and every texture a loaded mesh names that is missing,
-// is reported, one line each on standard output.
+// is reported, one line each on standard output. The editor's language server
+// reports the same findings (checkScript) at their places in the text.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "script/syntax_tree.h"
+
+// One thing --check reports beyond the parser's errors.
+struct CheckFinding {
+    int line = 0;            // the script line it is reported on; 0: none
+    ScriptSpan where;        // the name in the script it is about, when there is one
+    bool warning = false;    // worth saying, but the script runs
+    std::string text;        // as --check prints it after "line N: "
+};
+
+// What a long-lived checker (the editor) keeps of the data folder between checks:
+// the kind of each load name and the texture findings of each mesh. Dropped when
+// the folder's entries change; a mesh's findings also when its file does.
+struct AssetLookups {
+    std::string folder;
+    platform::FileStamp folderStamp;
+    std::map<std::string, int> kinds;
+    struct Mesh {
+        platform::FileStamp gfx, threeDs;
+        std::vector<CheckFinding> found;
+    };
+    std::map<std::string, Mesh> meshes;
+};
+
+// The findings for a parsed script whose data folder is `dataFolder` (ending in
+// '/'), in the order --check prints them. `lookups`, when given, is used and kept.
+std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::string& dataFolder,
+                                      AssetLookups* lookups = nullptr);
 
 // 0 when nothing was reported, 1 when something was, 2 when the folder is missing.
 int checkDataFolder(const std::string& dataFolder);

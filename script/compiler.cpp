@@ -229,29 +229,8 @@ private:
     }
 
     static uint8_t commandClass(NodeKind k) {
-        switch (k) {
-            case NodeKind::ObjectCommand: return kClassObject;
-            case NodeKind::TexgfxCommand: return kClassTexgfx;
-            case NodeKind::WaterCommand: return kClassWater;
-            case NodeKind::ParticleCommand: return kClassParticle;
-            case NodeKind::FlareCommand: return kClassFlare;
-            case NodeKind::LightCommand: return kClassLight;
-            case NodeKind::SkyboxCommand: return kClassSkybox;
-            case NodeKind::FramerCommand: return kClassFramer;
-            case NodeKind::DeformCommand: return kClassDeform;
-            case NodeKind::RadioCommand: return kClassRadio;
-            case NodeKind::BloomCommand: return kClassBloom;
-            case NodeKind::BlurCommand: return kClassBlur;
-            case NodeKind::ShadowCommand: return kClassShadow;
-            case NodeKind::CsgCommand: return kClassCsg;
-            case NodeKind::FluidCommand: return kClassFluid;
-            case NodeKind::GlowCommand: return kClassGlow;
-            case NodeKind::Load: return kClassLoad;
-            case NodeKind::Delete: return kClassDelete;
-            case NodeKind::New: return kClassNew;
-            case NodeKind::Status: return kClassStatus;
-            default: return kClassScene;
-        }
+        const int c = commandClassOf(k);
+        return uint8_t(c < 0 ? int(kClassScene) : c);
     }
 
     static Op binaryOp(NodeKind k) {

@@ -202,7 +202,7 @@ statement
        parameters and body names live in its scope. No executable node. */
     | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2, @2); }
       T_OPENPAR identlist T_CLOSEPAR compound_statement
-                                    { state->currentFunction = $3; $$ = nullptr; }
+                                    { state->currentFunction = $3; $2->definition = @$; $$ = nullptr; }
     | T_RETURN expression T_ENDSTMT { $$ = nullptr; }
     | T_EXIT T_ENDSTMT              { $$ = node(state, NodeKind::Exit); }
     /* Storage is allocated here, at parse time, once per statement in the text. */

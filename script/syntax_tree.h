@@ -66,6 +66,7 @@ struct Symbol {
     std::vector<Symbol*> parameters;    // a function's parameters in source order
     Symbol* scope = nullptr;            // function whose body the name appeared in; null at top level
     ScriptSpan declared;                // name in its array statement, function definition or parameter list
+    ScriptSpan definition;              // a function: its whole definition
 
     bool hasStorage() const { return storage != nullptr; }
 };
@@ -134,6 +135,10 @@ SyntaxNode* newNumber(ScriptProgram& program, float value);
 Symbol* findSymbol(const ScriptProgram& program, std::string_view name, const Symbol* scope = nullptr);
 // The symbol named `name` in `scope`, created (variable, value 0) when there is none.
 Symbol* resolveSymbol(ScriptProgram& program, std::string_view name, Symbol* scope, int line);
+
+// The command class of the record a node posts (class 0 for the scene), or -1 for
+// a node that posts none.
+int commandClassOf(NodeKind kind);
 
 // Line (from 1, as the scanner counts) and byte column (from 1) of an offset of the
 // parsed text.
