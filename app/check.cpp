@@ -82,9 +82,9 @@ std::vector<CheckFinding> meshFindings(const std::string& data, const std::strin
     for (const TextureRequest& t : textures) {
         if (t.name.empty() || !reported.insert(t.name).second) continue;
         if (!isConfinedName(t.name.c_str()))
-            found.push_back({0, {}, false, name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded"});
+            found.push_back({0, kNoSpan, false, name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded"});
         else if (!imageExists(data, t.name))
-            found.push_back({0, {}, false, name + file + ": texture \"" + t.name + "\" not found"});
+            found.push_back({0, kNoSpan, false, name + file + ": texture \"" + t.name + "\" not found"});
     }
     return found;
 }

@@ -16,7 +16,7 @@
 // One thing --check reports beyond the parser's errors.
 struct CheckFinding {
     int line = 0;            // the script line it is reported on; 0: none
-    ScriptSpan where;        // the name in the script it is about, when there is one
+    ScriptSpan where = kNoSpan;   // the name in the script it is about, when there is one
     bool warning = false;    // worth saying, but the script runs
     std::string text;        // as --check prints it after "line N: "
 };

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/element_kinds.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
@@ -150,6 +153,7 @@ CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
         case kClassDelete: return deleteCommand(e, rec);
         case kClassNew: return newCommand(e, rec);
         case kClassStatus: return statusCommand(e, rec);
+        case kClassPrint: return printCommand(e, rec);
         default: break;
     }
     if (const ElementKind* k = kindOf(rec.state)) {
@@ -168,6 +172,14 @@ CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
     int i = matchRow(rec.name, kSceneRows);
     if (i < 0) return kUnrecognised;
     kSceneRows[i].run(e, rec);
+    return kDone;
+}
+
+CommandResult printCommand(Engine& e, const CommandRecord& rec) {
+    const std::string line = printedLine(rec);
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+    if (e.printHook) e.printHook(e.printHookContext, rec.line, line.c_str());
     return kDone;
 }
 

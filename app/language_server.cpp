@@ -346,13 +346,13 @@ void handleRequest(Server& s, const std::string& method, const Json& id, const J
     if (!d) return replyError(s, id, kInvalidParams, "unknown document or position");
     if (method == "textDocument/completion") return reply(s, id, completion(s, *d, at));
     if (method == "textDocument/hover") {
-        ScriptSpan where;
+        ScriptSpan where = kNoSpan;
         const std::string text = hoverAt(*d->analysis, at, where);
         if (text.empty()) return reply(s, id, nullptr);
         return reply(s, id, {{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", rangeOf(s, *d, where)}});
     }
     const NamePlace* p = nameAt(*d->analysis, at);
-    const ScriptSpan def = p && isScriptName(p->role) ? definitionOf(*d->analysis, p->symbol) : ScriptSpan{};
+    const ScriptSpan def = p && isScriptName(p->role) ? definitionOf(*d->analysis, p->symbol) : kNoSpan;
     if (!def.known()) return reply(s, id, nullptr);
     reply(s, id, {{"uri", uri}, {"range", rangeOf(s, *d, def)}});
 }

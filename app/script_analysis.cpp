@@ -434,7 +434,7 @@ ScriptSpan definitionOf(const ScriptAnalysis& a, const Symbol* s) {
     if (const NamePlace* w = firstPlace(a, s, NameRole::Written)) return w->where;
     for (const NamePlace& p : a.names)
         if (p.symbol == s && isScriptName(p.role)) return p.where;
-    return {};
+    return kNoSpan;
 }
 
 std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where) {

@@ -17,7 +17,7 @@
 #include "script/vocabulary.h"
 
 struct ScriptDiagnostic {
-    ScriptSpan where;
+    ScriptSpan where = kNoSpan;
     bool warning = false;
     std::string message;
 };
@@ -35,7 +35,7 @@ enum class NameRole : uint8_t {
 };
 
 struct NamePlace {
-    ScriptSpan where;
+    ScriptSpan where = kNoSpan;
     const Symbol* symbol = nullptr;
     NameRole role = NameRole::Read;
     uint8_t commandClass = 0;       // CommandWord, ClassName, FileName: the statement's class
@@ -46,8 +46,8 @@ struct OutlineEntry {
     enum Kind : uint8_t { Variable, Array, Function, Loop } kind = Variable;
     std::string name;
     std::string detail;
-    ScriptSpan range;               // the whole construct
-    ScriptSpan selection;           // its name (a loop: its keyword)
+    ScriptSpan range = kNoSpan;     // the whole construct
+    ScriptSpan selection = kNoSpan; // its name (a loop: its keyword)
     std::vector<OutlineEntry> children;
 };
 

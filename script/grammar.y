@@ -17,6 +17,12 @@ typedef void* yyscan_t;
 #endif
 struct ParseState;
 struct ArgPack;
+// A name as the grammar reads it: its symbol, the line it stands on and its place.
+struct NameRef {
+    Symbol* symbol;
+    int line;
+    ScriptSpan where;
+};
 }
 
 %code {
@@ -50,12 +56,12 @@ static SyntaxNode* node(ParseState* s, NodeKind kind, SyntaxNode* c0 = nullptr, 
     return newNode(*s->program, kind, c0, c1, c2, c3);
 }
 
-static SyntaxNode* named(ParseState* s, NodeKind kind, Symbol* symbol, const ScriptSpan& name,
-                         SyntaxNode* c0 = nullptr, SyntaxNode* c1 = nullptr) {
+static SyntaxNode* named(ParseState* s, NodeKind kind, NameRef name, SyntaxNode* c0 = nullptr,
+                         SyntaxNode* c1 = nullptr) {
     SyntaxNode* n = newNode(*s->program, kind, c0, c1);
-    n->symbol = symbol;
-    n->line = s->line;
-    n->where = name;
+    n->symbol = name.symbol;
+    n->line = name.line;
+    n->where = name.where;
     return n;
 }
 
@@ -81,41 +87,46 @@ static ArgPack* pack(ParseState* s, SyntaxNode* a0 = nullptr, SyntaxNode* a1 = n
     return &p;
 }
 
-// Element classes: child 0 is the element index, children 1-4 the arguments.
-static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* element, Symbol* name,
-                                  const ScriptSpan& word, ArgPack* args) {
+// Element classes: child 0 is the element index, children 1-4 the arguments. The
+// statement's line is its command word's.
+static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* element, NameRef name,
+                                  ArgPack* args) {
     SyntaxNode* n = newNode(*s->program, kind, element, args->a[0], args->a[1], args->a[2], args->a[3]);
-    n->symbol = name;
-    n->where = word;
+    n->symbol = name.symbol;
+    n->line = name.line;
+    n->where = name.where;
     return n;
 }
 
 // scene, skybox and radio: children 0-4 are the arguments.
-static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, Symbol* name, const ScriptSpan& word,
-                                 ArgPack* args) {
+static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, NameRef name, ArgPack* args) {
     SyntaxNode* n = newNode(*s->program, kind, args->a[0], args->a[1], args->a[2], args->a[3], args->a[4]);
-    n->symbol = name;
-    n->where = word;
+    n->symbol = name.symbol;
+    n->line = name.line;
+    n->where = name.where;
     return n;
 }
 
 // Returns the enclosing function so that its scope comes back after the body.
-static Symbol* beginFunction(ParseState* s, Symbol* function, const ScriptSpan& name) {
+static Symbol* beginFunction(ParseState* s, const NameRef& name) {
+    Symbol* function = name.symbol;
     Symbol* outer = s->currentFunction;
     function->type = kSymbolFunction;
-    function->declared = name;
+    function->declared = name.where;
     // A definition states the whole parameter list; a second one replaces the first.
     function->parameters.clear();
     s->currentFunction = function;
     return outer;
 }
 
-static void addParameter(ParseState* s, Symbol* parameter, const ScriptSpan& name) {
-    if (!parameter->declared.known()) parameter->declared = name;
+static void addParameter(ParseState* s, const NameRef& name) {
+    Symbol* parameter = name.symbol;
+    if (!parameter->declared.known()) parameter->declared = name.where;
     if (s->currentFunction) s->currentFunction->parameters.push_back(parameter);
 }
 
-static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args, const ScriptSpan& name) {
+static void checkCall(ParseState* s, NameRef call, SyntaxNode* args) {
+    Symbol* function = call.symbol;
     int given = 0;
     if (args->kind != NodeKind::Empty) {
         given = 1;
@@ -127,13 +138,13 @@ static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args, const S
     char message[160];
     snprintf(message, sizeof message, "wrong number of arguments in call to '%s' (%d instead of %d)",
              function->name.c_str(), given, declared);
-    s->program->errors.push_back({s->line, message, name});
-    if (!s->program->quiet) debugPrint("script error\nline %d\n%s", s->line, message);
+    s->program->errors.push_back({call.line, message, call.where});
+    if (!s->program->quiet) debugPrint("script error\nline %d\n%s", call.line, message);
 }
 
-static void declareArray(ParseState* s, Symbol* array, float count, const ScriptSpan& name,
-                         const ScriptSpan& size) {
-    array->declared = name;
+static void declareArray(ParseState* s, const NameRef& name, float count, const ScriptSpan& size) {
+    Symbol* array = name.symbol;
+    array->declared = name.where;
     if (!allocateArray(*s->program, array, count)) yyerror(&size, nullptr, s, "array too large");
 }
 }
@@ -151,6 +162,7 @@ static void declareArray(ParseState* s, Symbol* array, float count, const Script
     SyntaxNode* node;
     Symbol* symbol;
     ArgPack* args;
+    NameRef name;
 }
 
 %token T_INCREMENT T_DECREMENT T_ADDTO T_SUBFROM T_DIVBY T_MULBY T_REMFROM T_REMAINDER
@@ -169,7 +181,7 @@ static void declareArray(ParseState* s, Symbol* array, float count, const Script
 %type <node> optional_else_statement compound_statement expression equal_expression
 %type <node> assign_expression add_expression mul_expression simple_expression lvalue
 %type <node> exprlist nonempty_exprlist
-%type <symbol> identifier
+%type <name> identifier
 %type <args> list2 list3 list4 list5 args_full args_required args_light args_texgfx
 %type <args> args_water args_particle args_radio args_scene
 
@@ -190,9 +202,14 @@ statement_list
 statement
     : T_ENDSTMT                     { $$ = node(state, NodeKind::Empty); }
     | expression T_ENDSTMT          { $$ = node(state, NodeKind::ExpressionStatement, $1); }
-    | T_PRINT expression T_ENDSTMT  { $$ = node(state, NodeKind::Print, $2); }
+    /* Its line is that of its ';', the token read last. */
+    | T_PRINT expression T_ENDSTMT
+                                    {
+                                        $$ = node(state, NodeKind::Print, $2);
+                                        $$->line = state->line;
+                                    }
     | T_PRINT T_COMMAS identifier T_COMMAS T_ENDSTMT
-                                    { $$ = named(state, NodeKind::Print, $3, @3); }
+                                    { $$ = named(state, NodeKind::Print, $3); }
     | if_statement
     | while_statement
     | compound_statement
@@ -200,14 +217,14 @@ statement
     | T_SLEEP expression T_ENDSTMT  { $$ = node(state, NodeKind::Sleep, $2); }
     /* The name becomes the current function before its parameters are read, so
        parameters and body names live in its scope. No executable node. */
-    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2, @2); }
+    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2); }
       T_OPENPAR identlist T_CLOSEPAR compound_statement
-                                    { state->currentFunction = $3; $2->definition = @$; $$ = nullptr; }
+                                    { state->currentFunction = $3; $2.symbol->definition = @$; $$ = nullptr; }
     | T_RETURN expression T_ENDSTMT { $$ = nullptr; }
     | T_EXIT T_ENDSTMT              { $$ = node(state, NodeKind::Exit); }
     /* Storage is allocated here, at parse time, once per statement in the text. */
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
-                                    { declareArray(state, $2, $4, @2, @4); $$ = node(state, NodeKind::Empty); }
+                                    { declareArray(state, $2, $4, @4); $$ = node(state, NodeKind::Empty); }
     /* Recovery: after a syntax error, skip to the next ";". */
     | error T_ENDSTMT               { $$ = node(state, NodeKind::ErrorStatement); }
     ;
@@ -281,9 +298,9 @@ mul_expression
     ;
 
 simple_expression
-    : identifier                    { $$ = named(state, NodeKind::Variable, $1, @1); }
+    : identifier                    { $$ = named(state, NodeKind::Variable, $1); }
     | identifier T_OPENBRACK expression T_CLOSEBRACK
-                                    { $$ = named(state, NodeKind::Variable, $1, @1, $3); }
+                                    { $$ = named(state, NodeKind::Variable, $1, $3); }
     /* Prefix and postfix build the same node: its value is the new value. */
     | lvalue T_INCREMENT            { $$ = node(state, NodeKind::Increment, $1); }
     | T_INCREMENT lvalue            { $$ = node(state, NodeKind::Increment, $2); }
@@ -303,8 +320,8 @@ simple_expression
     /* The function must be declared above, in the same scope, with as many parameters. */
     | identifier T_OPENPAR exprlist T_CLOSEPAR
         {
-            $$ = named(state, NodeKind::Call, $1, @1, $3);
-            checkCall(state, $1, $3, @1);
+            $$ = named(state, NodeKind::Call, $1, $3);
+            checkCall(state, $1, $3);
         }
     | T_RANDOM                      { $$ = node(state, NodeKind::Random); }
     | T_RANDOM T_OPENPAR expression T_COMMA expression T_CLOSEPAR
@@ -313,25 +330,25 @@ simple_expression
     | T_NUM                         { $$ = number(state, $1); }
     | T_OPENPAR expression T_CLOSEPAR   { $$ = $2; }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_COMMA expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Load, $4, @4, $7); }
+                                    { $$ = named(state, NodeKind::Load, $4, $7); }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Load, $4, @4); }
+                                    { $$ = named(state, NodeKind::Load, $4); }
     | T_NEW identifier T_OPENPAR expression T_COMMA expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::New, $2, @2, $4, $6); }
+                                    { $$ = named(state, NodeKind::New, $2, $4, $6); }
     | T_NEW identifier T_OPENPAR expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::New, $2, @2, $4); }
-    | T_NEW identifier              { $$ = named(state, NodeKind::New, $2, @2); }
+                                    { $$ = named(state, NodeKind::New, $2, $4); }
+    | T_NEW identifier              { $$ = named(state, NodeKind::New, $2); }
     | T_DELETE identifier T_OPENPAR expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Delete, $2, @2, $4); }
-    | T_DELETE identifier           { $$ = named(state, NodeKind::Delete, $2, @2); }
+                                    { $$ = named(state, NodeKind::Delete, $2, $4); }
+    | T_DELETE identifier           { $$ = named(state, NodeKind::Delete, $2); }
     | T_STATUS identifier T_OPENPAR expression T_CLOSEPAR
-                                    { $$ = named(state, NodeKind::Status, $2, @2, $4); }
+                                    { $$ = named(state, NodeKind::Status, $2, $4); }
     ;
 
 lvalue
-    : identifier                    { $$ = named(state, NodeKind::Target, $1, @1); }
+    : identifier                    { $$ = named(state, NodeKind::Target, $1); }
     | identifier T_OPENBRACK expression T_CLOSEBRACK
-                                    { $$ = named(state, NodeKind::Target, $1, @1, $3); }
+                                    { $$ = named(state, NodeKind::Target, $1, $3); }
     ;
 
 exprlist
@@ -356,52 +373,57 @@ nonempty_identlist
 
 /* Reduced before the comma is shifted: parameters are appended in source order. */
 parameter
-    : identifier                    { addParameter(state, $1, @1); }
+    : identifier                    { addParameter(state, $1); }
     ;
 
 identifier
-    : T_ID                          { $$ = resolveSymbol(*state->program, $1, state->currentFunction, state->line); }
+    : T_ID
+        {
+            $$.symbol = resolveSymbol(*state->program, $1, state->currentFunction, state->line);
+            $$.line = state->line;
+            $$.where = @1;
+        }
     ;
 
 /* Scene statements. E is the element index, N the command name. */
 
 scene_statement
     : T_OBJECT expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::ObjectCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::ObjectCommand, $2, $3, $4); }
     | T_DEFORM expression identifier args_required T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::DeformCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::DeformCommand, $2, $3, $4); }
     | T_KEYFR expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::FramerCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::FramerCommand, $2, $3, $4); }
     | T_LIGHT expression identifier args_light T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::LightCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::LightCommand, $2, $3, $4); }
     | T_TEXGFX expression identifier args_texgfx T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::TexgfxCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::TexgfxCommand, $2, $3, $4); }
     | T_WATER expression identifier args_water T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::WaterCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::WaterCommand, $2, $3, $4); }
     | T_FLUIDE expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::FluidCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::FluidCommand, $2, $3, $4); }
     | T_SHADOW expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::ShadowCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::ShadowCommand, $2, $3, $4); }
     | T_BLUR expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::BlurCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::BlurCommand, $2, $3, $4); }
     | T_BLOOM expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::BloomCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::BloomCommand, $2, $3, $4); }
     | T_GLOW expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::GlowCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::GlowCommand, $2, $3, $4); }
     | T_CSG expression identifier args_full T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::CsgCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::CsgCommand, $2, $3, $4); }
     | T_FLARE expression identifier args_required T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::FlareCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::FlareCommand, $2, $3, $4); }
     | T_PARTICLE expression identifier args_particle T_ENDSTMT
-                                    { $$ = elementCommand(state, NodeKind::ParticleCommand, $2, $3, @3, $4); }
+                                    { $$ = elementCommand(state, NodeKind::ParticleCommand, $2, $3, $4); }
     | T_RADIO identifier args_radio T_ENDSTMT
-                                    { $$ = globalCommand(state, NodeKind::RadioCommand, $2, @2, $3); }
+                                    { $$ = globalCommand(state, NodeKind::RadioCommand, $2, $3); }
     | T_SKYBOX identifier args_light T_ENDSTMT
-                                    { $$ = globalCommand(state, NodeKind::SkyboxCommand, $2, @2, $3); }
+                                    { $$ = globalCommand(state, NodeKind::SkyboxCommand, $2, $3); }
     | T_SKYBOX T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR T_ENDSTMT
-                                    { $$ = named(state, NodeKind::SkyboxCommand, $4, @4); }
+                                    { $$ = named(state, NodeKind::SkyboxCommand, $4); }
     | T_SCENE identifier args_scene T_ENDSTMT
-                                    { $$ = globalCommand(state, NodeKind::SceneCommand, $2, @2, $3); }
+                                    { $$ = globalCommand(state, NodeKind::SceneCommand, $2, $3); }
     ;
 
 /* A parenthesised list has at least two arguments; a single argument is an
@@ -464,7 +486,7 @@ args_scene
 
 static void yyerror(const ScriptSpan* where, yyscan_t, ParseState* state, const char* message) {
     ++state->program->errorCount;
-    state->program->errors.push_back({state->line, message, where ? *where : ScriptSpan{}});
+    state->program->errors.push_back({state->line, message, where ? *where : kNoSpan});
     if (state->program->quiet) return;
     printf("Script error\nline %d: %s\n", state->line, message);
     fflush(stdout);

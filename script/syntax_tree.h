@@ -37,12 +37,15 @@ enum SymbolType : int32_t { kSymbolVariable = 0, kSymbolArray = 2, kSymbolFuncti
 // end exclusive; -1 when it has no place) and the line and byte column, from 1, of
 // its first byte, counted as the scanner counts lines.
 struct ScriptSpan {
-    int32_t begin = -1;
-    int32_t end = -1;
-    int32_t line = 0;
-    int32_t column = 0;
+    int32_t begin;
+    int32_t end;
+    int32_t line;
+    int32_t column;
     bool known() const { return begin >= 0; }
 };
+// A plain aggregate (the parser's stacks copy spans; names carry them in its value
+// union), so places that may have none start from this.
+inline constexpr ScriptSpan kNoSpan{-1, -1, 0, 0};
 
 // One element count past which an array is refused: beyond 2^24 not every index is
 // a 32-bit float any more, so the upper elements could not all be reached.
@@ -65,8 +68,8 @@ struct Symbol {
     int32_t size = 0;                   // element count of storage
     std::vector<Symbol*> parameters;    // a function's parameters in source order
     Symbol* scope = nullptr;            // function whose body the name appeared in; null at top level
-    ScriptSpan declared;                // name in its array statement, function definition or parameter list
-    ScriptSpan definition;              // a function: its whole definition
+    ScriptSpan declared = kNoSpan;      // name in its array statement, function definition or parameter list
+    ScriptSpan definition = kNoSpan;    // a function: its whole definition
 
     bool hasStorage() const { return storage != nullptr; }
 };
@@ -80,7 +83,7 @@ struct SyntaxNode {
     int32_t line = 0;                   // named nodes (load, new, delete, status): their line
     // Nodes with a symbol: the name (a scene statement's command word); loops: the
     // whole statement.
-    ScriptSpan where;
+    ScriptSpan where = kNoSpan;
 };
 
 // An error of the parse as the engine reports it: the line it prints and the text
@@ -88,7 +91,7 @@ struct SyntaxNode {
 struct ScriptError {
     int32_t line = 0;
     std::string message;
-    ScriptSpan where;
+    ScriptSpan where = kNoSpan;
 };
 
 struct ScopedNameHash {
@@ -156,6 +159,6 @@ struct ScriptToken {
     float number = 0;       // T_NUM
     std::string text;       // T_ID
     int line = 0;           // line counter after the token
-    ScriptSpan where;
+    ScriptSpan where = kNoSpan;
 };
 std::vector<ScriptToken> scanScript(std::string_view text);
