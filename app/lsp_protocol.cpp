@@ -46,7 +46,7 @@ long long contentLength(std::string_view value) {
 
 }  // namespace
 
-FrameRead readFrame(FILE* in, std::string& body, std::string& why) {
+FrameRead readFrame(FILE* in, std::string& body, std::string& why, size_t maxBytes) {
     body.clear();
     why.clear();
     std::string line;
@@ -74,7 +74,7 @@ FrameRead readFrame(FILE* in, std::string& body, std::string& why) {
         why = length == -2 ? "no Content-Length" : "Content-Length is not a number";
         return FrameRead::Refused;
     }
-    if (size_t(length) > kMaxFrameBytes) {
+    if (size_t(length) > maxBytes) {
         char buf[65536];
         for (long long left = length; left > 0;) {
             const size_t want = left < static_cast<long long>(sizeof buf) ? size_t(left) : sizeof buf;
@@ -82,7 +82,7 @@ FrameRead readFrame(FILE* in, std::string& body, std::string& why) {
             if (n == 0) return FrameRead::End;
             left -= static_cast<long long>(n);
         }
-        why = "message of " + std::to_string(length) + " bytes, larger than " + std::to_string(kMaxFrameBytes);
+        why = "message of " + std::to_string(length) + " bytes, larger than " + std::to_string(maxBytes);
         return FrameRead::Refused;
     }
     body.resize(size_t(length));

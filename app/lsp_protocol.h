@@ -17,6 +17,6 @@ enum class FrameRead : uint8_t {
 // Messages larger than this are skipped unread (a script of a million lines is far smaller).
 constexpr size_t kMaxFrameBytes = size_t(64) << 20;
 
-FrameRead readFrame(FILE* in, std::string& body, std::string& why);
+FrameRead readFrame(FILE* in, std::string& body, std::string& why, size_t maxBytes = kMaxFrameBytes);
 // Writes one message and flushes it; false when the stream failed.
 bool writeFrame(FILE* out, std::string_view body);

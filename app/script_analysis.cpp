@@ -264,8 +264,9 @@ void addLanguageWords(std::vector<CompletionItem>& out, const LanguageWord* word
         out.push_back({kind, words[i].word, words[i].form, words[i].description, words[i].snippet, ""});
 }
 
-// The script's names visible at the offset: the top level's and, inside a function's
-// body, that function's. The word being typed is not offered to itself.
+// The script's names visible at the offset: inside a function's definition that
+// function's own, elsewhere the top level's (a name in a body is never the top
+// level's). The word being typed is not offered to itself.
 void addScriptNames(std::vector<CompletionItem>& out, const ScriptAnalysis& a, int32_t offset, int32_t prefixBegin) {
     const Symbol* inside = nullptr;
     for (const Symbol* s = a.program.symbols; s; s = s->next)
@@ -274,7 +275,7 @@ void addScriptNames(std::vector<CompletionItem>& out, const ScriptAnalysis& a, i
             inside = s;
     std::set<std::string> offered;
     for (const Symbol* s = a.program.symbols; s; s = s->next) {
-        if (s->scope && s->scope != inside) continue;
+        if (s->scope != inside) continue;
         bool elsewhere = false, named = false;
         for (const NamePlace& p : a.names) {
             if (p.symbol != s || !isScriptName(p.role)) continue;
