@@ -215,9 +215,11 @@ TEST_F(LanguageServer, EndsWhenItsInputEnds) {
 }
 
 // The same session played by a real client: Neovim's own LSP client, headless,
-// driven by a small Lua script that writes down what the client saw.
+// with the files editors/vim ships (they detect the script, highlight it and attach
+// the server found on PATH), driven by a small Lua script that writes down what
+// the client saw.
 const char* kNeovimSession = R"lua(
-local exe, script, out = os.getenv('VALDRIN_EXE'), os.getenv('VALDRIN_SCRIPT'), os.getenv('VALDRIN_RESULT')
+local script, out = os.getenv('VALDRIN_SCRIPT'), os.getenv('VALDRIN_RESULT')
 local seen = {}
 local function diagnostics(buf)
   local list = {}
@@ -230,8 +232,11 @@ end
 local ok, err = pcall(function()
   vim.cmd('edit ' .. vim.fn.fnameescape(script))
   local buf = vim.api.nvim_get_current_buf()
-  local id = vim.lsp.start_client({ name = 'valdrin', cmd = { exe, '--lsp' }, root_dir = vim.fn.fnamemodify(script, ':p:h') })
-  vim.lsp.buf_attach_client(buf, id)
+  seen.filetype = vim.bo.filetype
+  local function syntaxAt(line, col) return vim.fn.synIDattr(vim.fn.synID(line, col, 1), 'name') end
+  seen.syntax = { syntaxAt(1, 1), syntaxAt(2, 5), syntaxAt(2, 10), syntaxAt(3, 1), syntaxAt(3, 10), syntaxAt(3, 18) }
+  local id = vim.g.valdrin_lsp_client
+  if not id then error('the ftplugin attached no client') end
   vim.wait(5000, function() return #vim.diagnostic.get(buf) == 2 end, 5)
   seen.opened = diagnostics(buf)
   vim.api.nvim_buf_set_lines(buf, 3, 4, false, { 'scene color(0, 0, 0);' })
@@ -271,10 +276,11 @@ TEST_F(NeovimClient, SeesTheSameSession) {
     writeFile("script.txt", kScript);
     writeFile("session.lua", kNeovimSession);
     const fs::path result = data / "seen.json";
-    const std::string command = "cd " + data.string() + " && VALDRIN_EXE=" VALDRIN_EXE " VALDRIN_SCRIPT=" +
-                                (data / "script.txt").string() + " VALDRIN_RESULT=" + result.string() +
-                                " timeout 30 nvim --headless -u NONE -i NONE -n -c 'luafile session.lua' "
-                                "> .nvim-out 2>&1 < /dev/null";
+    const std::string command = "cd " + data.string() + " && PATH=" + fs::path(VALDRIN_EXE).parent_path().string() +
+                                ":$PATH VALDRIN_SCRIPT=" + (data / "script.txt").string() + " VALDRIN_RESULT=" +
+                                result.string() + " timeout 30 nvim --headless -u NONE -i NONE -n --cmd 'set rtp^=" +
+                                VALDRIN_SOURCE_DIR "/editors/vim' -c 'filetype plugin on' -c 'syntax on' "
+                                "-c 'luafile session.lua' > .nvim-out 2>&1 < /dev/null";
     RunResult r;
     r.exitCode = system(command.c_str());
     r.out = readText(data / ".nvim-out");
@@ -283,6 +289,9 @@ TEST_F(NeovimClient, SeesTheSameSession) {
     const Json seen = Json::parse(r.err, nullptr, false);
     ASSERT_TRUE(seen.is_object()) << r.err << r.out;
     EXPECT_EQ(seen["error"], "") << seen;
+    EXPECT_EQ(seen["filetype"], "valdrin");
+    EXPECT_EQ(seen["syntax"], Json::array({"valdrinDeclaration", "valdrinGeneric", "valdrinQuotedName", "valdrinClass",
+                                           "valdrinCommandWord", "valdrinNumber"}));
     ASSERT_EQ(seen["opened"].size(), 2u) << seen;
     EXPECT_EQ(seen["opened"][0].get<std::string>().substr(0, 22), "3:19-3:20 syntax error") << seen;
     EXPECT_EQ(seen["opened"][1], "4:0-4:4 wrong number of arguments in call to 'spin' (2 instead of 1)");

@@ -9,7 +9,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
+#include "app/lsp_json.h"
 #include "app/script_analysis.h"
 
 namespace fs = std::filesystem;
@@ -276,20 +278,110 @@ TEST_F(ScriptAnalysisTest, DiagnosticsArePlacedOnWhatTheyAreAbout) {
     EXPECT_EQ(analyse("b = load(\"ghost\");").a->diagnostics.size(), 0u);
 }
 
-// Every keyword the scanner knows is a statement or built-in completion offers or a
-// command class of the vocabulary, and nothing else is.
-TEST(ScriptAnalysisWords, KeywordsAreTheScanners) {
-    std::ifstream lexer(std::string(VALDRIN_SOURCE_DIR) + "/script/lexer.l");
-    const std::regex rule("^\"([a-z]+)\"\\s+return T_");
-    std::set<std::string> scanner, offered;
-    for (std::string line; std::getline(lexer, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, rule)) scanner.insert(m[1]);
+std::string readSource(const std::string& path) {
+    std::ifstream in(std::string(VALDRIN_SOURCE_DIR) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> wordsOf(const std::string& list, const std::string& separators) {
+    std::set<std::string> out;
+    std::string word;
+    for (char c : list + separators.substr(0, 1)) {
+        if (separators.find(c) != std::string::npos) {
+            if (!word.empty()) out.insert(word);
+            word.clear();
+        } else {
+            word += c;
+        }
     }
+    return out;
+}
+
+// The scanner's keywords, split as the editors' files highlight them: every one is
+// a statement or built-in that completion offers or a command class of the
+// vocabulary, and the TextMate grammar and the Vim syntax give each the same group.
+TEST(EditorFiles, KnowTheScannersKeywords) {
+    std::set<std::string> scanner;
+    const std::string lexer = readSource("script/lexer.l");
+    const std::regex rule("\n\"([a-z]+)\"\\s+return T_");
+    for (auto m = std::sregex_iterator(lexer.begin(), lexer.end(), rule); m != std::sregex_iterator(); ++m)
+        scanner.insert((*m)[1]);
     ASSERT_GT(scanner.size(), 40u);
+    std::set<std::string> offered, classes, elements, generic;
     for (const std::string& w : languageKeywords()) offered.insert(w);
-    for (const CommandClassInfo& c : commandClasses()) offered.insert(c.keyword);
+    for (const CommandClassInfo& c : commandClasses()) {
+        offered.insert(c.keyword);
+        (c.classId >= kClassLoad ? generic : classes).insert(c.keyword);
+        if (c.element) elements.insert(c.keyword);
+    }
     EXPECT_EQ(offered, scanner);
+
+    // TextMate: one keyword pattern per group, "\\b(?:a|b|c)\\b".
+    const Json grammar = Json::parse(readSource("editors/vscode/syntaxes/valdrin.tmLanguage.json"), nullptr, false);
+    ASSERT_TRUE(grammar.is_object());
+    std::map<std::string, std::set<std::string>> textMate;
+    std::set<std::string> all;
+    for (const Json& p : grammar["repository"]["keywords"]["patterns"]) {
+        std::string m = p["match"];
+        m = m.substr(m.find("(?:") + 3);
+        m = m.substr(0, m.find(')'));
+        const std::string scope = p["name"].get<std::string>();
+        textMate[scope.substr(0, scope.rfind(".valdrin"))] = wordsOf(m, "|");
+        for (const std::string& w : wordsOf(m, "|")) EXPECT_TRUE(all.insert(w).second) << w << " twice";
+    }
+    EXPECT_EQ(all, scanner);
+    EXPECT_EQ(textMate["storage.type.class"], classes);
+    EXPECT_EQ(textMate["keyword.other.generic"], generic);
+    // The statements' patterns name the element classes and the others apart.
+    const Json& statements = grammar["repository"]["statements"]["patterns"];
+    auto classesIn = [&](const Json& p) {
+        std::string m = p["match"];
+        m = m.substr(m.find("\\b(") + 3);
+        return wordsOf(m.substr(0, m.find(')')), "|");
+    };
+    std::set<std::string> others;
+    for (const std::string& c : classes)
+        if (!elements.count(c)) others.insert(c);
+    EXPECT_EQ(classesIn(statements[0]), others);
+    EXPECT_EQ(classesIn(statements[1]), elements);
+    std::set<std::string> named = generic;   // new, delete and status name a class; load a file
+    named.erase("load");
+    EXPECT_EQ(classesIn(statements[2]), named);
+
+    // Vim: "syntax keyword GROUP words…", the same groups.
+    const std::map<std::string, std::string> same = {
+        {"valdrinControl", "keyword.control"},         {"valdrinDeclaration", "storage.type"},
+        {"valdrinPrint", "keyword.other.print"},       {"valdrinClass", "storage.type.class"},
+        {"valdrinGeneric", "keyword.other.generic"},   {"valdrinBuiltin", "support.function.builtin"}};
+    const std::string vim = readSource("editors/vim/syntax/valdrin.vim");
+    const std::regex keyword("^syntax keyword (valdrin[A-Za-z]+) +([a-z ]+)$");
+    int groups = 0;
+    std::istringstream lines(vim);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, keyword)) continue;
+        auto to = same.find(m[1]);
+        ASSERT_NE(to, same.end()) << m[1];
+        EXPECT_EQ(wordsOf(m[2], " "), textMate[to->second]) << m[1];
+        ++groups;
+    }
+    EXPECT_EQ(groups, int(same.size()));
+}
+
+// The VS Code extension's manifest starts the server and names files that are there.
+TEST(EditorFiles, TheVsCodeManifestIsWhole) {
+    const Json manifest = Json::parse(readSource("editors/vscode/package.json"), nullptr, false);
+    ASSERT_TRUE(manifest.is_object());
+    EXPECT_EQ(manifest["main"], "./extension.js");
+    EXPECT_NE(readSource("editors/vscode/extension.js").find("args: ['--lsp']"), std::string::npos);
+    const Json& language = manifest["contributes"]["languages"][0];
+    EXPECT_EQ(language["id"], "valdrin");
+    EXPECT_EQ(language["filenames"][0], "script.txt");
+    const Json& grammar = manifest["contributes"]["grammars"][0];
+    EXPECT_EQ(grammar["language"], "valdrin");
+    for (const std::string file : {language["configuration"].get<std::string>(), grammar["path"].get<std::string>()})
+        EXPECT_TRUE(Json::parse(readSource("editors/vscode/" + file.substr(2)), nullptr, false).is_object()) << file;
+    EXPECT_TRUE(manifest["dependencies"].contains("vscode-languageclient"));
 }
 
 }  // namespace
