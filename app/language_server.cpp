@@ -70,9 +70,13 @@ void notify(Server& s, const char* method, Json params) {
 
 void indexLines(Document& d) {
     d.lineStarts.assign(1, 0);
-    for (size_t i = 0; i < d.raw.size(); ++i) {
-        if (d.raw[i] == '\r' && i + 1 < d.raw.size() && d.raw[i + 1] == '\n') ++i;
-        if (d.raw[i] == '\n' || d.raw[i] == '\r') d.lineStarts.push_back(int32_t(i + 1));
+    const char* text = d.raw.data();
+    const size_t size = d.raw.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        d.lineStarts.push_back(int32_t(i + 1));
     }
 }
 
@@ -175,8 +179,8 @@ std::string folderOfUri(std::string_view uri) {
     return platform::isDirectory(folder) ? folder : "";
 }
 
+// The text changed (d.lineStarts already follow it): parse and check it again.
 void analyse(Server& s, Document& d) {
-    indexLines(d);
     d.dropped.clear();
     std::string text = platform::scriptTextOf(d.raw, &d.dropped);
     AssetLookups* lookups = d.folder.empty() ? nullptr : &s.lookups[d.folder];
@@ -260,11 +264,10 @@ int itemKind(CompletionItem::Kind k) {
 }
 
 Json completion(Server& s, Document& d, int32_t at) {
-    int32_t prefixBegin = at;
-    const std::vector<CompletionItem> items = completeAt(*d.analysis, at, prefixBegin);
-    const Json range = rangeOf(s, d, {prefixBegin, at, 0, 0});
+    const Completion found = completeAt(*d.analysis, at);
+    const Json range = rangeOf(s, d, {found.prefixBegin, at, 0, 0});
     Json list = Json::array();
-    for (const CompletionItem& item : items) {
+    for (const CompletionItem& item : found.items) {
         const bool snippet = s.snippets && item.snippet != item.label && !item.snippet.empty();
         Json j = {{"label", item.label},
                   {"kind", itemKind(item.kind)},
@@ -275,7 +278,7 @@ Json completion(Server& s, Document& d, int32_t at) {
         if (!item.sortText.empty()) j["sortText"] = item.sortText;
         list.push_back(std::move(j));
     }
-    return {{"isIncomplete", false}, {"items", std::move(list)}};
+    return {{"isIncomplete", found.incomplete}, {"items", std::move(list)}};
 }
 
 int symbolKind(OutlineEntry::Kind k) {
@@ -373,6 +376,7 @@ void handleNotification(Server& s, const std::string& method, const Json* params
         d.raw = text->get_ref<const std::string&>();
         integerOf(member(document, "version"), d.version);
         d.folder = folderOfUri(uri);
+        indexLines(d);
         analyse(s, d);
         return publishDiagnostics(s, uri, &d);
     }
@@ -400,7 +404,7 @@ void handleNotification(Server& s, const std::string& method, const Json* params
 }
 
 void handleMessage(Server& s, const std::string& body) {
-    const Json message = Json::parse(body, nullptr, false);
+    const Json message = parseMessage(body);
     if (message.is_discarded()) return replyError(s, nullptr, kParseError, "the message is not JSON");
     if (!message.is_object()) return replyError(s, nullptr, kInvalidRequest, "a message is a JSON object");
     const Json* method = member(message, "method");

@@ -53,3 +53,10 @@ inline bool integerOf(const Json* j, int64_t& out) {
 inline bool boolOf(const Json* j) { return j && j->is_boolean() && j->get<bool>(); }
 
 inline std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Parses a message (a discarded value when it is no JSON). A document's text can be
+// nearly all of a message, and the parser reads a string a character at a time:
+// strings longer than kLongJsonString are decoded here in bulk, the rest parsed,
+// and the texts put back where they stood. The tree is the one the parser makes.
+constexpr size_t kLongJsonString = 4096;
+Json parseMessage(std::string_view body);

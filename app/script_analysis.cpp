@@ -64,7 +64,7 @@ std::string_view textOf(const ScriptAnalysis& a, const ScriptSpan& s) {
     return std::string_view(a.text).substr(size_t(s.begin), size_t(s.end - s.begin));
 }
 
-std::string_view textOf(const ScriptAnalysis& a, const ScriptToken& t) { return textOf(a, t.where); }
+std::string_view textOf(const ScriptAnalysis& a, const PlacedToken& t) { return textOf(a, t.where); }
 
 // Statement classes: the scene and the element classes (not load, new, delete, status).
 const CommandClassInfo* statementClass(std::string_view keyword) {
@@ -127,16 +127,50 @@ NameRole roleOf(NodeKind k) {
     }
 }
 
+// Nodes are made as the parser reduces, nearly in text order (an array's index
+// before the array, a statement's values before its word): an insertion sort
+// moves few places. A text far from that order falls back to a full sort.
+void sortByPlace(std::vector<NamePlace>& v) {
+    auto before = [](const NamePlace& x, const NamePlace& y) { return x.where.begin < y.where.begin; };
+    size_t moves = 0;
+    const size_t budget = 16 * v.size() + 64;
+    for (size_t i = 1; i < v.size(); ++i) {
+        if (!before(v[i], v[i - 1])) continue;
+        NamePlace p = v[i];
+        size_t j = i;
+        for (; j > 0 && before(p, v[j - 1]); --j) v[j] = v[j - 1];
+        v[j] = p;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(v.begin(), v.end(), before);
+            return;
+        }
+    }
+}
+
 void collectNames(ScriptAnalysis& a) {
     for (const SyntaxNode& n : a.program.nodes) {
         if (!n.symbol || !n.where.known()) continue;
         const int c = commandClassOf(n.kind);
         a.names.push_back({n.where, n.symbol, roleOf(n.kind), uint8_t(c < 0 ? 0 : c)});
     }
+    sortByPlace(a.names);
+    // Declarations, in the order their symbols were made, are merged in.
+    std::vector<NamePlace> declared;
     for (const Symbol* s = a.program.symbols; s; s = s->next)
-        if (s->declared.known()) a.names.push_back({s->declared, s, NameRole::Declared, 0});
-    std::sort(a.names.begin(), a.names.end(),
-              [](const NamePlace& x, const NamePlace& y) { return x.where.begin < y.where.begin; });
+        if (s->declared.known()) declared.push_back({s->declared, s, NameRole::Declared, 0});
+    sortByPlace(declared);
+    const long nodes = long(a.names.size());
+    a.names.insert(a.names.end(), declared.begin(), declared.end());
+    std::inplace_merge(a.names.begin(), a.names.begin() + nodes, a.names.end(),
+                       [](const NamePlace& x, const NamePlace& y) { return x.where.begin < y.where.begin; });
+    for (const NamePlace& p : a.names) {
+        if (!isScriptName(p.role)) continue;
+        SymbolPlaces& places = a.places[p.symbol];
+        if (!places.first) places.first = &p;
+        if (!places.firstWritten && p.role == NameRole::Written) places.firstWritten = &p;
+        ++places.count;
+    }
     for (const SyntaxNode& n : a.program.nodes)
         if ((n.kind == NodeKind::For || n.kind == NodeKind::While) && n.where.known()) a.loops.push_back(&n);
     std::sort(a.loops.begin(), a.loops.end(),
@@ -161,17 +195,14 @@ void collectDiagnostics(ScriptAnalysis& a, AssetLookups* lookups) {
                      [](const ScriptDiagnostic& x, const ScriptDiagnostic& y) { return x.where.begin < y.where.begin; });
 }
 
-// The first place of a symbol with the role, or null.
-const NamePlace* firstPlace(const ScriptAnalysis& a, const Symbol* s, NameRole role) {
-    for (const NamePlace& p : a.names)
-        if (p.symbol == s && p.role == role) return &p;
-    return nullptr;
+const SymbolPlaces* placesOf(const ScriptAnalysis& a, const Symbol* s) {
+    auto it = a.places.find(s);
+    return it == a.places.end() ? nullptr : &it->second;
 }
 
-bool hasScriptPlace(const ScriptAnalysis& a, const Symbol* s) {
-    for (const NamePlace& p : a.names)
-        if (p.symbol == s && isScriptName(p.role)) return true;
-    return false;
+const NamePlace* firstWritten(const ScriptAnalysis& a, const Symbol* s) {
+    const SymbolPlaces* p = placesOf(a, s);
+    return p ? p->firstWritten : nullptr;
 }
 
 // ---- hover ----------------------------------------------------------------------
@@ -218,7 +249,7 @@ std::string describeName(const ScriptAnalysis& a, const Symbol* s) {
         owner && std::find(owner->parameters.begin(), owner->parameters.end(), s) != owner->parameters.end();
     if (parameter) return "`" + s->name + "`: parameter of function `" + owner->name + "`";
     text = "`" + s->name + "`: variable" + scope + "\n\n";
-    if (const NamePlace* w = firstPlace(a, s, NameRole::Written))
+    if (const NamePlace* w = firstWritten(a, s))
         return text + "first assigned at " + lineAndColumn(w->where) + ":\n```\n" + lineTextAt(a, w->where) + "\n```";
     return text + "never assigned: it holds 0 (first used at " + at + ")";
 }
@@ -276,13 +307,9 @@ void addScriptNames(std::vector<CompletionItem>& out, const ScriptAnalysis& a, i
     std::set<std::string> offered;
     for (const Symbol* s = a.program.symbols; s; s = s->next) {
         if (s->scope != inside) continue;
-        bool elsewhere = false, named = false;
-        for (const NamePlace& p : a.names) {
-            if (p.symbol != s || !isScriptName(p.role)) continue;
-            named = true;
-            if (p.where.begin != prefixBegin) elsewhere = true;
-        }
-        if (!named || !elsewhere || !offered.insert(s->name).second) continue;
+        const SymbolPlaces* places = placesOf(a, s);
+        if (!places || (places->count == 1 && places->first->where.begin == prefixBegin)) continue;
+        if (!offered.insert(s->name).second) continue;
         CompletionItem item;
         item.label = s->name;
         item.kind = s->type == kSymbolFunction ? CompletionItem::Function : CompletionItem::Variable;
@@ -338,7 +365,7 @@ void addFileNames(std::vector<CompletionItem>& out, const ScriptAnalysis& a) {
 
 // Whether a statement with a command word at `prefixBegin` would parse: the text
 // from the class keyword with a word and one value in place of what follows.
-bool wordFits(const ScriptAnalysis& a, const ScriptToken& keyword, int32_t prefixBegin) {
+bool wordFits(const ScriptAnalysis& a, const PlacedToken& keyword, int32_t prefixBegin) {
     std::string probe = a.text.substr(size_t(keyword.where.begin), size_t(prefixBegin - keyword.where.begin));
     probe += " w 0;";
     ScriptProgram p;
@@ -411,8 +438,15 @@ std::unique_ptr<ScriptAnalysis> analyseScript(std::string text, const std::strin
     a->text = std::move(text);
     a->dataFolder = dataFolder;
     a->program.quiet = true;
+    a->program.keepTokens = true;
+    a->program.tokens.reserve(a->text.size() / 3);
     parseScript(a->program, a->text);
-    a->tokens = scanScript(a->text);
+    a->tokens = std::move(a->program.tokens);
+    if (a->program.parseResult == 2) {
+        // The parse stopped before the end (nested too deeply): the rest is scanned alone.
+        a->tokens.clear();
+        for (const ScriptToken& t : scanScript(a->text)) a->tokens.push_back({t.token, t.where});
+    }
     collectNames(*a);
     collectDiagnostics(*a, lookups);
     return a;
@@ -432,10 +466,9 @@ const NamePlace* nameAt(const ScriptAnalysis& a, int32_t offset) {
 
 ScriptSpan definitionOf(const ScriptAnalysis& a, const Symbol* s) {
     if (s->declared.known()) return s->declared;
-    if (const NamePlace* w = firstPlace(a, s, NameRole::Written)) return w->where;
-    for (const NamePlace& p : a.names)
-        if (p.symbol == s && isScriptName(p.role)) return p.where;
-    return kNoSpan;
+    const SymbolPlaces* p = placesOf(a, s);
+    if (!p) return kNoSpan;
+    return p->firstWritten ? p->firstWritten->where : p->first->where;
 }
 
 std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where) {
@@ -451,7 +484,7 @@ std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where) 
     }
     // The token at the offset (the one ending there when two meet).
     auto t = std::lower_bound(a.tokens.begin(), a.tokens.end(), offset,
-                              [](const ScriptToken& k, int32_t o) { return k.where.end < o; });
+                              [](const PlacedToken& k, int32_t o) { return k.where.end < o; });
     if (t == a.tokens.end() || t->where.begin > offset) return "";
     const std::string word(textOf(a, *t));
     // A word of a statement the parser could not take (an error further on) is
@@ -480,17 +513,36 @@ std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where) 
     return "";
 }
 
-std::vector<CompletionItem> completeAt(const ScriptAnalysis& a, int32_t offset, int32_t& prefixBegin) {
+namespace {
+
+char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+// The letters of the word begun appear in the label in order, whatever their case.
+bool holdsInOrder(std::string_view label, std::string_view word) {
+    size_t at = 0;
+    for (char c : label)
+        if (at < word.size() && lower(c) == lower(word[at])) ++at;
+    return at == word.size();
+}
+
+bool beginsWith(std::string_view label, std::string_view word) {
+    if (label.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (lower(label[i]) != lower(word[i])) return false;
+    return true;
+}
+
+std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int32_t& prefixBegin) {
     std::vector<CompletionItem> out;
     prefixBegin = offset;
     const auto& tokens = a.tokens;
     // Tokens that begin before the offset; the last one may be the word being typed.
     size_t n = size_t(std::lower_bound(tokens.begin(), tokens.end(), offset,
-                                       [](const ScriptToken& t, int32_t o) { return t.where.begin < o; }) -
+                                       [](const PlacedToken& t, int32_t o) { return t.where.begin < o; }) -
                       tokens.begin());
     int32_t gapFrom = 0;
     if (n > 0) {
-        const ScriptToken& last = tokens[n - 1];
+        const PlacedToken& last = tokens[n - 1];
         if (offset <= last.where.end) {
             if (!isWordText(textOf(a, last))) {
                 if (offset < last.where.end) return out;   // inside a number or an operator
@@ -544,10 +596,29 @@ std::vector<CompletionItem> completeAt(const ScriptAnalysis& a, int32_t offset, 
     return out;
 }
 
+}  // namespace
+
+Completion completeAt(const ScriptAnalysis& a, int32_t offset) {
+    Completion c;
+    c.items = itemsAt(a, offset, c.prefixBegin);
+    const std::string_view word = std::string_view(a.text).substr(size_t(c.prefixBegin), size_t(offset - c.prefixBegin));
+    if (!word.empty())
+        c.items.erase(std::remove_if(c.items.begin(), c.items.end(),
+                                     [&](const CompletionItem& i) { return !holdsInOrder(i.label, word); }),
+                      c.items.end());
+    if (c.items.size() > kMaxCompletionItems) {
+        std::stable_partition(c.items.begin(), c.items.end(),
+                              [&](const CompletionItem& i) { return beginsWith(i.label, word); });
+        c.items.resize(kMaxCompletionItems);
+        c.incomplete = true;
+    }
+    return c;
+}
+
 std::vector<OutlineEntry> outlineOf(const ScriptAnalysis& a) {
     std::vector<OutlineEntry> flat;
     for (const Symbol* s = a.program.symbols; s; s = s->next) {
-        if (!hasScriptPlace(a, s)) continue;
+        if (!placesOf(a, s)) continue;
         OutlineEntry e;
         e.name = s->name;
         e.selection = definitionOf(a, s);
@@ -563,7 +634,7 @@ std::vector<OutlineEntry> outlineOf(const ScriptAnalysis& a) {
             e.detail = "[" + std::to_string(s->size) + "]";
         } else {
             e.kind = OutlineEntry::Variable;
-            if (!firstPlace(a, s, NameRole::Written) && !s->declared.known()) e.detail = "never assigned";
+            if (!firstWritten(a, s) && !s->declared.known()) e.detail = "never assigned";
         }
         if (e.selection.known()) flat.push_back(std::move(e));
     }
@@ -573,7 +644,7 @@ std::vector<OutlineEntry> outlineOf(const ScriptAnalysis& a) {
         e.range = loop->where;
         // Its name is its head: the keyword up to the parenthesis that closes the condition.
         auto t = std::lower_bound(a.tokens.begin(), a.tokens.end(), loop->where.begin,
-                                  [](const ScriptToken& k, int32_t o) { return k.where.begin < o; });
+                                  [](const PlacedToken& k, int32_t o) { return k.where.begin < o; });
         if (t == a.tokens.end()) continue;
         e.selection = t->where;
         int depth = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/check.h"
@@ -60,13 +61,21 @@ struct CompletionItem {
     std::string sortText;           // keeps the vocabulary's matching order
 };
 
+// Where a symbol stands as a script name (variable, array, function, parameter).
+struct SymbolPlaces {
+    const NamePlace* first = nullptr;
+    const NamePlace* firstWritten = nullptr;
+    int count = 0;
+};
+
 struct ScriptAnalysis {
     std::string text;               // as the scanner read it
     std::string dataFolder;         // ends in '/'; empty when the script has no folder
     ScriptProgram program;
-    std::vector<ScriptToken> tokens;
+    std::vector<PlacedToken> tokens;
     std::vector<ScriptDiagnostic> diagnostics;
     std::vector<NamePlace> names;   // in text order
+    std::unordered_map<const Symbol*, SymbolPlaces> places;   // of the symbols that are script names
     std::vector<const SyntaxNode*> loops;   // For and While, in text order
 };
 
@@ -89,9 +98,16 @@ ScriptSpan definitionOf(const ScriptAnalysis& a, const Symbol* symbol);
 // there is nothing to say.
 std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where);
 
-// What may be written at the offset. `prefixBegin` receives where the word being
-// completed begins (the offset itself when none is begun).
-std::vector<CompletionItem> completeAt(const ScriptAnalysis& a, int32_t offset, int32_t& prefixBegin);
+// What may be written at the offset: the items whose label holds the letters of
+// the word begun, in order (as editors filter), at most kMaxCompletionItems of
+// them, those beginning with it first.
+constexpr size_t kMaxCompletionItems = 200;
+struct Completion {
+    std::vector<CompletionItem> items;
+    int32_t prefixBegin = 0;        // where the word being completed begins (the offset when none is)
+    bool incomplete = false;        // more items fit than were given: ask again as the word grows
+};
+Completion completeAt(const ScriptAnalysis& a, int32_t offset);
 
 // The variables, arrays, functions and loops, nested as they are in the text.
 std::vector<OutlineEntry> outlineOf(const ScriptAnalysis& a);

@@ -233,12 +233,17 @@ std::string scriptTextOf(std::string_view raw, std::vector<int32_t>* dropped) {
         if (dropped) dropped->insert(dropped->end(), {0, 1, 2});
     }
     // Every CR LF pair becomes LF; a lone CR stays (the scanner rejects it).
-    for (; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-            if (dropped) dropped->push_back(int32_t(i));
-            continue;
+    while (i < raw.size()) {
+        size_t cr = raw.find('\r', i);
+        if (cr == std::string_view::npos) cr = raw.size();
+        text.append(raw.data() + i, cr - i);
+        if (cr == raw.size()) break;
+        if (cr + 1 < raw.size() && raw[cr + 1] == '\n') {
+            if (dropped) dropped->push_back(int32_t(cr));
+        } else {
+            text += '\r';
         }
-        text += raw[i];
+        i = cr + 1;
     }
     return text;
 }

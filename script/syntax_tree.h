@@ -86,6 +86,12 @@ struct SyntaxNode {
     ScriptSpan where = kNoSpan;
 };
 
+// A token as the parse read it: its number (T_ID …) and its place.
+struct PlacedToken {
+    int token;
+    ScriptSpan where;
+};
+
 // An error of the parse as the engine reports it: the line it prints and the text
 // after "line N: " (or the argument-count message), placed at the token it was found on.
 struct ScriptError {
@@ -111,6 +117,8 @@ struct ScriptProgram {
     std::vector<ScriptError> errors;    // every error counted, in the order found
     std::vector<int32_t> lineStarts;    // offset of each line's first byte, as the scanner counts lines
     bool quiet = false;                 // errors are only recorded, not printed (editors)
+    bool keepTokens = false;            // every token read is kept in tokens (editors)
+    std::vector<PlacedToken> tokens;
 
     // Storage. Deques keep addresses stable while they grow.
     std::deque<SyntaxNode> nodes;

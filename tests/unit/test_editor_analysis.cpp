@@ -64,14 +64,16 @@ TEST_F(ScriptAnalysisTest, CompletesWhatFitsWhereTheCursorIs) {
         std::vector<const char*> hasNot;
         const char* prefix;   // the word being completed
     } cases[] = {
-        {"o = 1;\nobject o di|", {"diffuse", "ambient", "glsl"}, {"if", "direction", "o"}, "di"},
+        // The word begun filters: its letters in order, whatever their case.
+        {"o = 1;\nobject o di|", {"diffuse"}, {"if", "direction", "o", "ambient"}, "di"},
+        {"object o DFS|", {"diffuse"}, {"specular"}, "DFS"},
         {"object o |", {"diffuse", "position"}, {"if", "sin"}, ""},
         {"object (a + 1) * 2 pos|", {"position"}, {}, "pos"},
         {"object load(\"crate\") |", {"texture"}, {}, ""},
         {"object v[i] |;", {"lighted"}, {}, ""},
         // Still typing the element's number: no words yet.
-        {"x = 1; object x|", {"x", "sin"}, {"diffuse"}, "x"},
-        {"light 0 di|", {"diffuse", "direction"}, {"lighted"}, "di"},
+        {"x = 1; object x|", {"x"}, {"diffuse"}, "x"},
+        {"light 0 di|", {"diffuse", "direction"}, {"active"}, "di"},
         {"deform 0 |", {"spin", "scale"}, {"lighted"}, ""},
         {"scene |", {"fogrange", "wantfps"}, {"diffuse"}, ""},
         {"skybox |", {"size", "rotation"}, {}, ""},
@@ -82,7 +84,7 @@ TEST_F(ScriptAnalysisTest, CompletesWhatFitsWhereTheCursorIs) {
         {"object 0 diffuse(a, |", {"a", "sin", "time"}, {"if", "diffuse"}, ""},
         {"if (a > 1) |", {"if", "object"}, {}, ""},
         {"while (a) { |", {"for", "light"}, {}, ""},
-        {"x = si|", {"sin", "sqrt", "x"}, {"if", "object"}, "si"},
+        {"x = si|", {"sin", "asin"}, {"if", "object", "sqrt", "status", "x"}, "si"},
         {"n = new |", {"cFramer", "cRad", "cBlur"}, {"cObject", "diffuse"}, ""},
         {"n = new cF|", {"cFramer", "cFlare"}, {}, "cF"},
         {"n = status |", {"cObjPX", "keystate", "selection"}, {}, ""},
@@ -100,8 +102,9 @@ TEST_F(ScriptAnalysisTest, CompletesWhatFitsWhereTheCursorIs) {
         // Names for the variable lists.
         if (text.find("print") != std::string::npos) text = "a = 1; b = 2;\n" + text;
         At at = analyse(text);
-        int32_t prefixBegin = -1;
-        const std::set<std::string> got = labels(completeAt(*at.a, at.offset, prefixBegin));
+        const Completion found = completeAt(*at.a, at.offset);
+        const int32_t prefixBegin = found.prefixBegin;
+        const std::set<std::string> got = labels(found.items);
         for (const char* w : c.has) EXPECT_TRUE(got.count(w)) << "missing " << w;
         for (const char* w : c.hasNot) EXPECT_FALSE(got.count(w)) << "offered " << w;
         EXPECT_EQ(at.a->text.substr(size_t(prefixBegin), size_t(at.offset - prefixBegin)), c.prefix);
@@ -110,8 +113,7 @@ TEST_F(ScriptAnalysisTest, CompletesWhatFitsWhereTheCursorIs) {
 
 TEST_F(ScriptAnalysisTest, CommandWordsComeFromTheVocabularyInItsOrder) {
     At at = analyse("object 0 |");
-    int32_t prefix = 0;
-    const std::vector<CompletionItem> items = completeAt(*at.a, at.offset, prefix);
+    const std::vector<CompletionItem> items = completeAt(*at.a, at.offset).items;
     const CommandClassInfo* object = commandClassInfo(kClassObject);
     ASSERT_EQ(items.size(), object->words.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -128,7 +130,7 @@ TEST_F(ScriptAnalysisTest, CommandWordsComeFromTheVocabularyInItsOrder) {
     EXPECT_EQ(find("update").snippet, "update");
     // A word that a word before it takes in: totalkeys is written so, and taken as total.
     At framer = analyse("framer 0 |");
-    const std::vector<CompletionItem> fi = completeAt(*framer.a, framer.offset, prefix);
+    const std::vector<CompletionItem> fi = completeAt(*framer.a, framer.offset).items;
     auto totalkeys = std::find_if(fi.begin(), fi.end(), [](const CompletionItem& i) { return i.label == "totalkeys"; });
     ASSERT_NE(totalkeys, fi.end());
     EXPECT_NE(totalkeys->documentation.find("taken as total"), std::string::npos) << totalkeys->documentation;
@@ -136,8 +138,7 @@ TEST_F(ScriptAnalysisTest, CommandWordsComeFromTheVocabularyInItsOrder) {
 
 TEST_F(ScriptAnalysisTest, LoadNamesAreTheFilesTheEngineWouldLoad) {
     At at = analyse("a = load(\"|", data());
-    int32_t prefix = 0;
-    const std::vector<CompletionItem> items = completeAt(*at.a, at.offset, prefix);
+    const std::vector<CompletionItem> items = completeAt(*at.a, at.offset).items;
     std::map<std::string, std::string> got;
     for (const CompletionItem& i : items) got[i.label] = i.detail;
     // A keyword cannot be quoted (water), a name with a space cannot be written, a
@@ -149,19 +150,34 @@ TEST_F(ScriptAnalysisTest, LoadNamesAreTheFilesTheEngineWouldLoad) {
                                                        {"planks", "image (planks.png)"}}));
     // A script with no folder has no names to offer.
     At none = analyse("a = load(\"|");
-    EXPECT_TRUE(completeAt(*none.a, none.offset, prefix).empty());
+    EXPECT_TRUE(completeAt(*none.a, none.offset).items.empty());
 }
 
 TEST_F(ScriptAnalysisTest, NamesInsideAFunctionAreItsOwn) {
     At at = analyse("r = 1;\nfunction f(p) { q = p; | }\ns = 2;");
-    int32_t prefix = 0;
-    const std::set<std::string> inside = labels(completeAt(*at.a, at.offset, prefix));
+    const std::set<std::string> inside = labels(completeAt(*at.a, at.offset).items);
     EXPECT_TRUE(inside.count("p") && inside.count("q"));
     EXPECT_FALSE(inside.count("r") || inside.count("s") || inside.count("f"));
     At top = analyse("r = 1;\nfunction f(p) { q = p; }\n|");
-    const std::set<std::string> outside = labels(completeAt(*top.a, top.offset, prefix));
+    const std::set<std::string> outside = labels(completeAt(*top.a, top.offset).items);
     EXPECT_TRUE(outside.count("r") && outside.count("f"));
     EXPECT_FALSE(outside.count("p") || outside.count("q"));
+}
+
+TEST_F(ScriptAnalysisTest, ALongListIsCutAndSaysSo) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "value" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    text += "avg = 1;\ny = v|";
+    At at = analyse(text);
+    const Completion c = completeAt(*at.a, at.offset);
+    EXPECT_TRUE(c.incomplete);
+    ASSERT_EQ(c.items.size(), kMaxCompletionItems);
+    // Those beginning with the word come first; avg (v inside) is cut.
+    for (const CompletionItem& i : c.items) EXPECT_EQ(i.label.substr(0, 1), "v") << i.label;
+    At few = analyse("value1 = 1; avg = 2;\ny = v|");
+    const Completion all = completeAt(*few.a, few.offset);
+    EXPECT_FALSE(all.incomplete);
+    EXPECT_EQ(labels(all.items).count("avg"), 1u);
 }
 
 TEST_F(ScriptAnalysisTest, HoverSaysWhatTheEngineWouldDo) {
