@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lsp_json.h"
 #include "app/lsp_protocol.h"
 
 namespace {
@@ -74,6 +75,37 @@ TEST(LspFraming, WritesTheLengthInBytes) {
     ASSERT_TRUE(writeFrame(out, "{\"x\":\"\xC3\xBC\"}"));
     fclose(out);
     EXPECT_EQ(std::string(buf), "Content-Length: 10\r\n\r\n{\"x\":\"\xC3\xBC\"}");
+}
+
+// Long strings decoded in bulk give the parser's own tree, and what the parser
+// refuses is refused.
+TEST(LspMessages, LongTextsGiveTheParsersTree) {
+    const std::string filler(kLongJsonString + 10, 'a');
+    const std::vector<std::string> texts = {
+        filler,
+        filler + "\\n\\t\\\"quoted\\\" \\\\ \\/ \\b\\f\\r",
+        filler + "\\u00fc\\u20AC\\ud83d\\ude00 \xC3\xA9 \xF0\x9F\x98\x80",
+        // What JSON refuses: a lone surrogate, a bad escape, a raw control character,
+        // bytes that are no UTF-8, a placeholder the sender wrote itself.
+        filler + "\\ud83d",
+        filler + "\\x41",
+        filler + "\x01",
+        filler + "\xC3(",
+        filler + "\xED\xA0\x80",
+    };
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t.substr(kLongJsonString));
+        const std::string body = "{\"jsonrpc\":\"2.0\",\"params\":{\"contentChanges\":[{\"text\":\"" + t +
+                                 "\"},{\"text\":\"short\"}],\"other\":\"" + t + "\"}}";
+        const Json fast = parseMessage(body);
+        const Json plain = Json::parse(body, nullptr, false);
+        EXPECT_EQ(fast.is_discarded(), plain.is_discarded());
+        if (!plain.is_discarded()) EXPECT_EQ(fast, plain);
+    }
+    const std::string mark = std::string("\\u0000valdrin-long-string-0");
+    const std::string forged = "[\"" + filler + "\",\"" + mark + "\"]";
+    EXPECT_EQ(parseMessage(forged), Json::parse(forged, nullptr, false));
+    EXPECT_TRUE(parseMessage("{\"a\":\"" + filler).is_discarded());
 }
 
 }  // namespace
