@@ -120,7 +120,9 @@ TEST_F(ScriptAnalysisTest, CommandWordsComeFromTheVocabularyInItsOrder) {
         EXPECT_EQ(items[i].label, object->words[i].word);
         EXPECT_EQ(items[i].kind, CompletionItem::Command);
         EXPECT_EQ(items[i].documentation, object->words[i].description);
-        if (i > 0) EXPECT_LT(items[i - 1].sortText, items[i].sortText);
+        if (i > 0) {
+            EXPECT_LT(items[i - 1].sortText, items[i].sortText);
+        }
     }
     auto find = [&](const char* w) {
         return *std::find_if(items.begin(), items.end(), [&](const CompletionItem& i) { return i.label == w; });
@@ -395,7 +397,7 @@ TEST(EditorFiles, TheVsCodeManifestIsWhole) {
     EXPECT_EQ(language["filenames"][0], "script.txt");
     const Json& grammar = manifest["contributes"]["grammars"][0];
     EXPECT_EQ(grammar["language"], "valdrin");
-    for (const std::string file : {language["configuration"].get<std::string>(), grammar["path"].get<std::string>()})
+    for (const std::string& file : {language["configuration"].get<std::string>(), grammar["path"].get<std::string>()})
         EXPECT_TRUE(Json::parse(readSource("editors/vscode/" + file.substr(2)), nullptr, false).is_object()) << file;
     EXPECT_TRUE(manifest["dependencies"].contains("vscode-languageclient"));
 }
