@@ -6,28 +6,38 @@
 #include <string>
 #include <vector>
 
+#include "assets/cube_map.h"
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
 #include "script/syntax_tree.h"
+#include "script/vocabulary.h"
 
 namespace {
 
-// The load statements in tree order (the tree is walked with a stack: scripts may
-// nest deeper than the native stack would allow).
-std::vector<const SyntaxNode*> loadsOf(const ScriptProgram& program) {
-    std::vector<const SyntaxNode*> loads, stack;
+// What a check found, each with the statement's line and the name it is about.
+struct Finding {
+    std::vector<CheckFinding> found;
+    void report(const SyntaxNode* n, const std::string& text) { found.push_back({n->line, n->where, false, text}); }
+    void warn(const SyntaxNode* n, const std::string& text) { found.push_back({n->line, n->where, true, text}); }
+};
+
+// The statements that send records, in tree order (the tree is walked with a
+// stack: scripts may nest deeper than the native stack would allow).
+std::vector<const SyntaxNode*> commandsOf(const ScriptProgram& program) {
+    std::vector<const SyntaxNode*> found, stack;
     std::set<const SyntaxNode*> seen;
     if (program.root) stack.push_back(program.root);
     while (!stack.empty()) {
         const SyntaxNode* n = stack.back();
         stack.pop_back();
         if (!seen.insert(n).second) continue;
-        if (n->kind == NodeKind::Load && n->symbol) loads.push_back(n);
+        const int c = commandClassOf(n->kind);
+        if (c >= 0 && c != kClassPrint && n->symbol) found.push_back(n);
         for (int i = 4; i >= 0; --i)
             if (n->child[i]) stack.push_back(n->child[i]);
     }
-    return loads;
+    return found;
 }
 
 bool readBytes(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -72,6 +82,96 @@ bool imageExists(const std::string& dataFolder, const std::string& name) {
     return false;
 }
 
+// The faces of a six-image set (skybox or cube map) that the folder lacks, as
+// "sky_top, sky_left"; empty when all six are there.
+std::string missingFaces(AssetLookups& known, const std::string& data, const std::string& name) {
+    auto it = known.faceSets.find(name);
+    if (it != known.faceSets.end()) return it->second;
+    std::string& missing = known.faceSets[name];
+    for (const char* suffix : kSkyboxSuffixes) {
+        if (imageExists(data, name + suffix)) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += name + suffix;
+    }
+    return missing;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// "takes 3 values (r, g, b)", "takes 1 to 2 values (object, caster)", "takes no values".
+std::string takes(const CommandWord& w) {
+    const int most = valueCount(w), fewest = fewestValues(w);
+    if (most == 0) return "takes no values";
+    std::string n = fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most);
+    return "takes " + n + (most == 1 && fewest == 1 ? " value (" : " values (") + describeValues(w) + ")";
+}
+
+// The values a statement gives: children after the element number, or all of
+// them; new, delete and status count theirs the same way.
+int valuesGiven(const SyntaxNode* n) {
+    int given = 0;
+    for (int i = hasElementChild(n->kind) ? 1 : 0; i < 5; ++i)
+        if (n->child[i]) ++given;
+    return given;
+}
+
+// A name longer than the record holds is sent cut: what the engine then works with.
+std::string sentName(Finding& found, const SyntaxNode* n, const char* keyword) {
+    const std::string& name = n->symbol->name;
+    if (name.size() < size_t(kCommandNameSize)) return name;
+    const std::string cut = name.substr(0, kCommandNameSize - 1);
+    found.warn(n, std::string(keyword) + ": " + quoted(name) + " is longer than " +
+                         std::to_string(kCommandNameSize - 1) + " characters and is sent cut to " + quoted(cut));
+    return cut;
+}
+
+// One command statement against the vocabulary: its word, the spelling that
+// selected it, the values it gives, and the image sets it names.
+void checkCommand(Finding& found, AssetLookups& known, const std::string& data, const SyntaxNode* n) {
+    const CommandClassInfo& c = *commandClassInfo(commandClassOf(n->kind));
+    const std::string where = c.keyword;
+    const std::string name = sentName(found, n, c.keyword);
+    const CommandWord* w = wordFor(c, name.c_str());
+    const CommandWord* near[3];
+    const std::string suggestion = w ? "" : didYouMean(near, nearestWords(c, name, near));
+    if (!w) {
+        if (c.otherNames == OtherNames::FaceSet) {
+            const std::string missing = missingFaces(known, data, name);
+            if (!missing.empty())
+                found.report(n, "skybox(\"" + name + "\"): face images missing: " + missing +
+                                          " (a set needs all six: _top, _bottom, _left, _right, _back, _front)" +
+                                          (suggestion.empty() ? "" : "; or " + suggestion));
+            return;
+        }
+        if (c.classId == kClassNew && name.find("cObject") != std::string::npos) {
+            found.report(n, "new: objects are made by load(\"name\"), not by new");
+            return;
+        }
+        const char* what = c.classId == kClassNew || c.classId == kClassDelete ? ": unknown class "
+                           : c.classId == kClassStatus                          ? ": unknown query "
+                                                                                : ": unknown command word ";
+        found.report(n, where + what + quoted(name) + (suggestion.empty() ? "" : " (" + suggestion + ")"));
+        return;
+    }
+    if (!exactWord(c, name)) {
+        if (c.classId == kClassDelete && w->names < 0)
+            found.warn(n, "delete: " + quoted(name) + " contains 'all' and acts as delete all: the whole scene goes");
+        else
+            found.warn(n, where + ": " + quoted(name) + " is taken as " + quoted(w->word) + " (it contains it)");
+    }
+    // Status always takes its one value, which the singletons ignore.
+    const int given = valuesGiven(n);
+    if (c.classId != kClassStatus && (given < fewestValues(*w) || given > valueCount(*w)))
+        found.report(n, where + " " + quoted(w->word) + " " + takes(*w) + ", not " +
+                                  (given == 0 ? std::string("none") : std::to_string(given)));
+    if (c.classId == kClassScene && std::string_view(w->word) == "cubemap") {
+        const std::string missing = missingFaces(known, data, "CUBEMAP");
+        if (!missing.empty())
+            found.report(n, "scene cubemap: face images missing: " + missing +
+                                      " (a set needs all six: _top, _bottom, _left, _right, _back, _front)");
+    }
+}
+
 // The missing or unsafe textures of one mesh, each reported once.
 std::vector<CheckFinding> meshFindings(const std::string& data, const std::string& name) {
     std::vector<CheckFinding> found;
@@ -82,7 +182,8 @@ std::vector<CheckFinding> meshFindings(const std::string& data, const std::strin
     for (const TextureRequest& t : textures) {
         if (t.name.empty() || !reported.insert(t.name).second) continue;
         if (!isConfinedName(t.name.c_str()))
-            found.push_back({0, kNoSpan, false, name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded"});
+            found.push_back({0, kNoSpan, false,
+                             name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded"});
         else if (!imageExists(data, t.name))
             found.push_back({0, kNoSpan, false, name + file + ": texture \"" + t.name + "\" not found"});
     }
@@ -107,14 +208,18 @@ std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::s
     AssetLookups scratch;
     AssetLookups& known = lookups ? *lookups : scratch;
     refresh(known, data);
-    std::vector<CheckFinding> found;
+    Finding found;
     std::set<std::string> checkedMeshes;
-    for (const SyntaxNode* n : loadsOf(program)) {
-        const std::string& name = n->symbol->name;
+    for (const SyntaxNode* n : commandsOf(program)) {
+        if (n->kind != NodeKind::Load) {
+            checkCommand(found, known, data, n);
+            continue;
+        }
+        const std::string name = sentName(found, n, "load");
         auto k = known.kinds.find(name);
         const int kind = k != known.kinds.end() ? k->second : (known.kinds[name] = detectAssetKind(data, name.c_str()));
         if (kind == kAssetNone) {
-            found.push_back({n->line, n->where, false, "load(\"" + name + "\"): no mesh, image or program file of that name"});
+            found.report(n, "load(\"" + n->symbol->name + "\"): no mesh, image or program file of that name");
             continue;
         }
         if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
@@ -123,13 +228,13 @@ std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::s
         auto m = known.meshes.find(name);
         if (m == known.meshes.end() || !(m->second.gfx == gfx) || !(m->second.threeDs == threeDs))
             m = known.meshes.insert_or_assign(name, AssetLookups::Mesh{gfx, threeDs, meshFindings(data, name)}).first;
-        // A mesh's textures are reported where it is loaded first.
+        // A mesh's textures are reported (without a line) where it is loaded first.
         for (CheckFinding f : m->second.found) {
             f.where = n->where;
-            found.push_back(f);
+            found.found.push_back(f);
         }
     }
-    return found;
+    return found.found;
 }
 
 int checkDataFolder(const std::string& folder) {
@@ -141,17 +246,18 @@ int checkDataFolder(const std::string& folder) {
     std::string text;
     std::string why;
     if (!platform::readScriptText(data + "script.txt", text, &why)) {
-        printf("%s: %s\n", (data + "script.txt").c_str(), why.empty() ? "not found" : why.c_str());
+        printf("%sscript.txt: %s\n", data.c_str(), why.empty() ? "not found" : why.c_str());
         fflush(stdout);
         return 1;
     }
     ScriptProgram program;
     parseScript(program, text);
-    const std::vector<CheckFinding> found = checkScript(program, data);
-    for (const CheckFinding& f : found) {
+    int problems = program.errorCount;
+    for (const CheckFinding& f : checkScript(program, data)) {
         if (f.line > 0) printf("line %d: ", f.line);
-        printf("%s\n", f.text.c_str());
+        printf("%s%s\n", f.warning ? "warning: " : "", f.text.c_str());
+        if (!f.warning) ++problems;
     }
     fflush(stdout);
-    return program.errorCount == 0 && found.empty() ? 0 : 1;
+    return problems == 0 ? 0 : 1;
 }

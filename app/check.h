@@ -1,9 +1,14 @@
 // `valdrin --check [DIR]`: the data folder checked without a window. The script is
 // read and parsed exactly as the engine does (its syntax and argument-count errors
-// are printed with the same texts), then every load("…") whose name has no mesh,
-// image or program file, and every texture a loaded mesh names that is missing,
-// is reported, one line each on standard output. The editor's language server
-// reports the same findings (checkScript) at their places in the text.
+// are printed with the same texts), then, one line each on standard output and in
+// the script's order: every command word its class does not know (with the nearest
+// words), every count of values its word does not take, every load("…") whose name
+// has no mesh, image or program file, every texture a loaded mesh names that is
+// missing, and every skybox face set or scene cube map whose six images are not all
+// there. Warnings (lines with "warning: ") name words that are taken as a shorter
+// word they contain, a delete name that acts as delete all, and names that are cut.
+// The editor's language server reports the same findings (checkScript) at their
+// places in the text.
 #pragma once
 
 #include <map>
@@ -15,19 +20,21 @@
 
 // One thing --check reports beyond the parser's errors.
 struct CheckFinding {
-    int line = 0;            // the script line it is reported on; 0: none
+    int line = 0;                 // the script line it is reported on; 0: none
     ScriptSpan where = kNoSpan;   // the name in the script it is about, when there is one
-    bool warning = false;    // worth saying, but the script runs
-    std::string text;        // as --check prints it after "line N: "
+    bool warning = false;         // worth saying, but the script runs
+    std::string text;             // as --check prints it after "line N: " (and "warning: ")
 };
 
 // What a long-lived checker (the editor) keeps of the data folder between checks:
-// the kind of each load name and the texture findings of each mesh. Dropped when
-// the folder's entries change; a mesh's findings also when its file does.
+// the kind of each load name, the missing faces of each six-image set and the
+// texture findings of each mesh. Dropped when the folder's entries change; a mesh's
+// findings also when its file does.
 struct AssetLookups {
     std::string folder;
     platform::FileStamp folderStamp;
     std::map<std::string, int> kinds;
+    std::map<std::string, std::string> faceSets;
     struct Mesh {
         platform::FileStamp gfx, threeDs;
         std::vector<CheckFinding> found;
@@ -40,5 +47,6 @@ struct AssetLookups {
 std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::string& dataFolder,
                                       AssetLookups* lookups = nullptr);
 
-// 0 when nothing was reported, 1 when something was, 2 when the folder is missing.
+// 0 when nothing but warnings was reported, 1 when something was, 2 when the folder
+// is missing.
 int checkDataFolder(const std::string& dataFolder);

@@ -182,7 +182,7 @@ void collectDiagnostics(ScriptAnalysis& a, AssetLookups* lookups) {
     for (const ScriptError& e : a.program.errors) {
         ScriptSpan at = e.where;
         if (!at.known()) at = {int32_t(a.text.size()), int32_t(a.text.size()), e.line, 1};
-        a.diagnostics.push_back({at, false, e.message});
+        a.diagnostics.push_back({at, false, e.reason.empty() ? e.message : e.message + ": " + e.reason});
     }
     if (!a.dataFolder.empty()) {
         for (const CheckFinding& f : checkScript(a.program, a.dataFolder, lookups)) {

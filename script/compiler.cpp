@@ -230,11 +230,6 @@ private:
         return p;
     }
 
-    static uint8_t commandClass(NodeKind k) {
-        const int c = commandClassOf(k);
-        return uint8_t(c < 0 ? int(kClassScene) : c);
-    }
-
     static Op binaryOp(NodeKind k) {
         switch (k) {
             case NodeKind::Add: case NodeKind::AddAssign: return opAdd;
@@ -469,7 +464,7 @@ private:
                 // CommandPost
                 bool wait = n->kind == NodeKind::Load || n->kind == NodeKind::Delete ||
                             n->kind == NodeKind::New || n->kind == NodeKind::Status;
-                PostSpec& p = newPost(n, commandClass(n->kind), wait);
+                PostSpec& p = newPost(n, uint8_t(commandClassOf(n->kind)), wait);
                 if (wait) p.record.a0 = -1.0f;   // no argument
                 for (int k = 0; k < 5; ++k) p.args[k] = nullptr;
                 for (int k = 0; k < 5; ++k)

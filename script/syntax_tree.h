@@ -98,6 +98,7 @@ struct ScriptError {
     int32_t line = 0;
     std::string message;
     ScriptSpan where = kNoSpan;
+    std::string reason;                 // the line printed below it: what was found, what was wanted
 };
 
 struct ScopedNameHash {
@@ -137,6 +138,13 @@ struct ScriptProgram {
 // output; both count in program.errorCount. Returns program.parseResult.
 int parseScript(ScriptProgram& program, std::string_view text);
 
+// The command class a node's record is sent with (script/command.h): the scene
+// statements', load's, new's, delete's, status' and print's; -1 for other kinds.
+int commandClassOf(NodeKind kind);
+// Scene statements of element classes hold the element number in child 0 and their
+// values after it; the others' values start at child 0.
+bool hasElementChild(NodeKind kind);
+
 SyntaxNode* newNode(ScriptProgram& program, NodeKind kind, SyntaxNode* c0 = nullptr,
                     SyntaxNode* c1 = nullptr, SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr,
                     SyntaxNode* c4 = nullptr);
@@ -146,10 +154,6 @@ SyntaxNode* newNumber(ScriptProgram& program, float value);
 Symbol* findSymbol(const ScriptProgram& program, std::string_view name, const Symbol* scope = nullptr);
 // The symbol named `name` in `scope`, created (variable, value 0) when there is none.
 Symbol* resolveSymbol(ScriptProgram& program, std::string_view name, Symbol* scope, int line);
-
-// The command class of the record a node posts (class 0 for the scene), or -1 for
-// a node that posts none.
-int commandClassOf(NodeKind kind);
 
 // Line (from 1, as the scanner counts) and byte column (from 1) of an offset of the
 // parsed text.

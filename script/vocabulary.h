@@ -36,22 +36,25 @@ constexpr int valueCount(const CommandWord& w) {
     while (n < kMaxCommandValues && w.values[n]) ++n;
     return n;
 }
-constexpr int fewestValues(const CommandWord& w) { return w.fewest < 0 ? valueCount(w) : w.fewest; }
+constexpr int fewestValues(const CommandWord& w) {
+    return w.fewest < 0 ? valueCount(w) : w.fewest;
+}
 
 // What a name that matches none of a class's words is.
 enum class OtherNames : uint8_t {
-    Unrecognised,   // a script error at run time
-    FaceSet,        // skybox: the name of six face images
-    AssetName,      // load: a file name without its extension
+    Unrecognised,  // a script error at run time
+    FaceSet,       // skybox: the name of six face images
+    AssetName,     // load: a file name without its extension
 };
 
 struct CommandClassInfo {
-    uint8_t classId;            // CommandClass
-    const char* keyword;        // the statement's first word: "object", "scene", "new" …
-    const char* className;      // the element type ("cObject"), or null
-    bool element;               // an element number comes before the word
-    uint16_t valueCounts;       // bit n set: the grammar takes n values
-    std::span<const CommandWord> words;   // in matching order
+    uint8_t classId;                     // CommandClass
+    const char* keyword;                 // the statement's first word: "object", "scene", "new" …
+    const char* className;               // the element type ("cObject"), or null
+    bool element;                        // an element number comes before the word
+    bool singleton;                      // one element at most: the number, if any, is ignored
+    uint16_t valueCounts;                // bit n set: the grammar takes n values
+    std::span<const CommandWord> words;  // in matching order
     OtherNames otherNames;
     const char* description;
 };
@@ -75,7 +78,8 @@ constexpr bool rowsFollow(const Row (&rows)[N], std::span<const CommandWord> wor
 
 inline constexpr CommandWord kSceneWords[] = {
     {"start", {}, "keeps the engine running (only useful before a pending stop is seen)"},
-    {"stop", {},
+    {"stop",
+     {},
      "ends the run: no further frame is drawn and the program shuts down (a save just before still "
      "writes its file)"},
     {"draw", {"switch"}, "1: solid triangles, 0: wireframe lines, for new objects and every existing one"},
@@ -85,12 +89,15 @@ inline constexpr CommandWord kSceneWords[] = {
     {"clip", {"near", "far"}, "depth range; a near value below 1 becomes 1"},
     {"camera", {"near", "far", "fov"}, "depth range and vertical field of view"},
     {"color", {"r", "g", "b"}, "background colour (also the fog colour)"},
-    {"fade", {"r", "g", "b", "alpha", "step"},
+    {"fade",
+     {"r", "g", "b", "alpha", "step"},
      "draws a full-screen quad of that colour whose alpha changes by step at most every 20 ms until it "
      "reaches 0 or 1; while a fade runs, a second fade only advances it"},
-    {"size", {"width", "height"},
+    {"size",
+     {"width", "height"},
      "render into the lower-left width x height pixels; negative values take the whole window"},
-    {"save", {},
+    {"save",
+     {},
      "writes screenN.png (the first free N from 1 to 99999) in the data folder, the scene as it stands "
      "at this point of the script: the commands after save wait until that frame is drawn and "
      "captured, then run in the next round (so save; color(...); save; gives two different pictures, "
@@ -103,7 +110,8 @@ inline constexpr CommandWord kSceneWords[] = {
     {"spincam", {"dyaw", "dpitch"}, "turns the camera along its orbit"},
     {"position", {"x", "y", "z"}, "camera position (stored as -x, -y, z)"},
     {"rotation", {"x", "y", "z"}, "camera rotation in degrees (stored as -x, y, z)"},
-    {"tfilter", {"mode"},
+    {"tfilter",
+     {"mode"},
      "filtering of textures loaded later: 0 nearest, 1 linear, 2 mipmaps, 3 anisotropic, 4 anisotropic "
      "mipmaps, 5 trilinear, 6 trilinear anisotropic; other values act as 2. Without anisotropic "
      "filtering (a driver without it, or llvmpipe before Mesa 25.1, whose anisotropic sampler can "
@@ -117,7 +125,8 @@ inline constexpr CommandWord kSceneWords[] = {
     {"shader", {"object", "program"}, "attaches an ARB vertex program to an object"},
     {"vprog", {"object", "program"}, "attaches an ARB vertex program to an object"},
     {"fprog", {"object", "program"}, "attaches an ARB fragment program to an object"},
-    {"glsl", {"any", "program"},
+    {"glsl",
+     {"any", "program"},
      "makes a GLSL program current (the program is the second value: scene glsl(0, p);)"},
     {"shadparm", {"program", "x", "y", "z", "w"}, "local parameter 0 of an ARB vertex program"},
     {"vpparm", {"program", "x", "y", "z", "w"}, "local parameter 0 of an ARB vertex program"},
@@ -130,7 +139,8 @@ inline constexpr CommandWord kObjectWords[] = {
     {"diffuse", {"r", "g", "b"}, "diffuse colour of every material (alpha unchanged)"},
     {"ambient", {"r", "g", "b"}, "ambient colour of every material"},
     {"specular", {"r", "g", "b"}, "specular colour of every material"},
-    {"blend", {"alpha"},
+    {"blend",
+     {"alpha"},
      "opacity of every material; below 1 the object is drawn in the transparent pass from then on"},
     {"alpha", {"switch"}, "take part in the transparent pass"},
     {"lighted", {"switch"}, "lit by the scene's lights (objects are unlit by default)"},
@@ -141,14 +151,17 @@ inline constexpr CommandWord kObjectWords[] = {
     {"envmode", {"switch"}, "the environment map adds (else it modulates)"},
     {"bumplevel", {"value"}, "emboss shift (default 0.008)"},
     {"texture", {"texture"}, "base texture of every material (an id from load)"},
-    {"deftex", {"texture", "kind"}, "a texture of every material: kind 1 environment, 2 lightmap, 3 emboss, "
-                                    "4 normal map, other base"},
+    {"deftex",
+     {"texture", "kind"},
+     "a texture of every material: kind 1 environment, 2 lightmap, 3 emboss, "
+     "4 normal map, other base"},
     {"mattex", {"mesh", "material", "texture"}, "base texture of one material"},
     {"matcolr", {"mesh", "material", "value"}, "red of one material's diffuse colour (-1 leaves it)"},
     {"matcolg", {"mesh", "material", "value"}, "green of one material's diffuse colour (-1 leaves it)"},
     {"matcolb", {"mesh", "material", "value"}, "blue of one material's diffuse colour (-1 leaves it)"},
     {"matcola", {"mesh", "material", "value"}, "alpha of one material's diffuse colour (-1 leaves it)"},
-    {"cull", {"value"},
+    {"cull",
+     {"value"},
      "0 counter-clockwise front faces, 1 clockwise (normals flip); asking for the winding already set "
      "(or any other value) switches culling and the frustum test off"},
     {"test", {"switch"}, "frustum test"},
@@ -180,7 +193,8 @@ inline constexpr CommandWord kLightWords[] = {
     {"diffuse", {"r", "g", "b"}, "diffuse colour"},
     {"ambient", {"r", "g", "b"}, "ambient colour"},
     {"specular", {"r", "g", "b"}, "specular colour"},
-    {"position", {"x", "y", "z"},
+    {"position",
+     {"x", "y", "z"},
      "position (a free light's z is negated); a following light moves to its object every frame while "
      "that object is active and visible"},
     {"object", {"slot"}, "follows another object (-1: free)"},
@@ -213,10 +227,12 @@ inline constexpr CommandWord kDeformWords[] = {
     {"speed", {"ms"}, "interval between steps (default 10)"},
     {"spin", {"x", "y", "z"}, "degrees added to the rotation each step"},
     {"position", {"x", "y", "z"}, "units added to the position each step"},
-    {"blend", {"r", "g", "b", "a"},
+    {"blend",
+     {"r", "g", "b", "a"},
      "added to the first material's colour each step; every material then takes that colour (fading "
      "below 1 makes the object transparent)"},
-    {"scale", {"x", "y", "z", "step"},
+    {"scale",
+     {"x", "y", "z", "step"},
      "multiplies the vertices by (x, y, z) each step; every non-zero factor grows by step, so growth "
      "compounds; a 0 factor flattens that axis"},
 };
@@ -224,40 +240,52 @@ inline constexpr CommandWord kDeformWords[] = {
 inline constexpr CommandWord kTexgfxWords[] = {
     {"active", {"switch"}, "on or off (0.5 is off)"},
     {"defobj", {"object", "mesh", "material"}, "the material to animate (default 0, 0, 0)"},
-    {"shift", {"du", "dv", "ms"},
+    {"shift",
+     {"du", "dv", "ms"},
      "adds du to every u and dv to every v of the mesh every ms milliseconds (permanent)"},
     {"size", {"any"}, "accepted; has no effect"},
     {"addtex", {"texture"}, "appends a texture to the cycle (at most 999)"},
-    {"change", {"ms"},
+    {"change",
+     {"ms"},
      "cycle period (default 10 ms); the cycle runs once a texture was added"},
-    {"position", {"x", "y", "z"},
+    {"position",
+     {"x", "y", "z"},
      "the render camera's translation as the camera stores it: position(-x, -y, z) puts the eye at the "
      "script point (x, y, z), as scene position(x, y, z) would; for cube maps: factors on the main "
      "camera's translation (1, -1, 1 mirrors the eye in the plane y = 0), or 0, 0, 0 (the default) for "
      "the object's centre"},
     {"angle", {"x", "y", "z"}, "the render camera's rotation in degrees"},
-    {"reflect", {"ms", "unused", "fov"},
+    {"reflect",
+     {"ms", "unused", "fov"},
      "renders every ms milliseconds (default 10) with that field of view (-1: the scene's)"},
-    {"target", {"value"},
-     "the texture replaced: 1 environment, 2 lightmap, 3 emboss, 4 normal map, 999 cube map, 1000 + n texture n"},
+    {"target",
+     {"value"},
+     "the texture replaced: 1 environment, 2 lightmap, 3 emboss, 4 normal map, 999 cube map, 1000 + n "
+     "texture n"},
 };
 
 inline constexpr CommandWord kWaterWords[] = {
-    {"active", {"switch"},
+    {"active",
+     {"switch"},
      "runs or freezes (the value is truncated: 0.5 is off)"},
-    {"defobj", {"object", "mesh"},
+    {"defobj",
+     {"object", "mesh"},
      "binds to another mesh (the same mesh again changes nothing; a mesh that does not exist is "
      "ignored); intervals of 0 or less become 10"},
-    {"speed", {"step", "drop"},
+    {"speed",
+     {"step", "drop"},
      "step and drop intervals in milliseconds (default 10, 10); 0 steps on every frame"},
-    {"wave", {"shape", "height", "stiffness"},
+    {"wave",
+     {"shape", "height", "stiffness"},
      "the disturbance: 0 a 2 x 2 block, 1 a line from the column to the row's end, 2 one vertex, any "
      "other value none; the height it sets (default 30); stiffness (default 0.02, 0 lets nothing "
      "spread)"},
-    {"coord", {"column", "row"},
+    {"coord",
+     {"column", "row"},
      "where the disturbance falls; -1 (the default) picks a random place each time. Vertices outside "
      "the grid are not lifted; a grid narrower than two columns gets no random drops"},
-    {"sorttriangles", {},
+    {"sorttriangles",
+     {},
      "rewrites the mesh's first material as grid quads: triangle pairs (k, k+1, k+W+1), (k, k+W+1, "
      "k+W) for k = 0, 1, ... (k runs on across row ends; an odd last triangle stays, and so do pairs "
      "that would reach past the mesh's vertices)"},
@@ -269,80 +297,99 @@ inline constexpr CommandWord kFluidWords[] = {
     {"speed", {"ms"}, "step interval (default 10)"},
     {"duration", {"ms"}, "oscillators on again, for this long from the next update (default 2000)"},
     {"wavetime", {"t"}, "time step of the integration and of the phase (default 0.004)"},
-    {"waveweight", {"w"},
+    {"waveweight",
+     {"w"},
      "divisor of the neighbour term (default 0.0002); 0 switches the term off"},
-    {"addimpulse", {"row", "column", "amplitude", "frequency"},
+    {"addimpulse",
+     {"row", "column", "amplitude", "frequency"},
      "makes cell row * W + column an oscillator (ignored outside the mesh)"},
-    {"addperturb", {"row", "column", "height"},
+    {"addperturb",
+     {"row", "column", "height"},
      "sets that vertex's height once: a kick its neighbours feel in the next step"},
-    {"sortfaces", {},
+    {"sortfaces",
+     {},
      "rewrites the mesh's first material as grid quads, as sorttriangles of water does"},
     {"update", {}, "one more update now"},
 };
 
 inline constexpr CommandWord kParticleWords[] = {
     {"active", {"switch"}, "drawn and simulated"},
-    {"total", {"n"},
+    {"total",
+     {"n"},
      "pool size (0 .. 65535; negative values wrap); every particle is born again"},
-    {"rgb1", {"r", "g", "b"},
+    {"rgb1",
+     {"r", "g", "b"},
      "colour at birth (also recolours immortal particles at once)"},
     {"rgb2", {"r", "g", "b"}, "colour at the end of life"},
     {"size", {"value"}, "half edge of each quad (default 10)"},
-    {"test", {"switch"},
+    {"test",
+     {"switch"},
      "1 depth-tested (default); 0 drawn over everything, and a free emitter out of view is skipped"},
-    {"blend", {"switch"},
+    {"blend",
+     {"switch"},
      "1 additive (default), 0 normal alpha blending"},
     {"texture", {"texture"}, "the particle image (an id from load; 0 untextured)"},
-    {"life", {"ticks"},
+    {"life",
+     {"ticks"},
      "longest life (default 20; below 1 counts as 1)"},
-    {"dead", {"switch"},
+    {"dead",
+     {"switch"},
      "0: particles never age (immortal)"},
     {"direct", {"x", "y", "z"}, "added to each particle's position per tick"},
     {"accel", {"x", "y", "z"}, "added to each particle's drift per tick"},
     {"radius", {"value"}, "scale of the random velocity"},
     {"speed", {"ms"}, "milliseconds per tick (default 10)"},
-    {"volume", {"x", "y", "z"},
+    {"volume",
+     {"x", "y", "z"},
      "birth box of edges 2x, 2y, 2z around the emitter, on whole-unit offsets (negative values give a "
      "point)"},
     {"casual", {"switch"}, "each birth takes a random start colour"},
-    {"single", {"i", "x", "y", "z"},
+    {"single",
+     {"i", "x", "y", "z"},
      "births particle i now at the emitter + (x, y, z); from then on rebirths keep each particle's "
      "place and colour"},
-    {"space", {"value"},
+    {"space",
+     {"value"},
      "attached emitters: 0 particles live in the world, anything else in the object's space (the "
      "default)"},
     {"add", {"object", "mesh", "vertex"}, "rides on an object: adds a point at that vertex (up to 998)"},
     {"offset", {"i", "x", "y", "z"}, "moves point i from its vertex (whole units)"},
     {"position", {"x", "y", "z"}, "emitter position (z negated)"},
-    {"rotation", {"x", "y", "z"},
+    {"rotation",
+     {"x", "y", "z"},
      "degrees about x, y, z, turning a free emitter's particles about the origin"},
 };
 
 inline constexpr CommandWord kFlareWords[] = {
     {"active", {"switch"}, "drawn"},
-    {"test", {"mode"},
+    {"test",
+     {"mode"},
      "0 no test (drawn over everything); 1 out of view skipped, depth-tested; 2 (default) out of view "
      "skipped, the depth under the source read back and the flare faded in and out (1 when the "
      "engine's occlusion test is off)"},
-    {"speed", {"ms"},
+    {"speed",
+     {"ms"},
      "fade period: the visibility moves by 255 / ms (at least 1) every ms milliseconds; below 1 counts "
      "as 1"},
     {"color", {"r", "g", "b", "a"}, "sprite and chain colour"},
     {"size", {"value"}, "half edge of the sprite"},
-    {"texture", {"texture"},
+    {"texture",
+     {"texture"},
      "adds an image to the sprite's cycle (up to 999) and starts it again at the first"},
     {"change", {"ms"}, "period of the texture cycle (default 10; 0 keeps the current image)"},
     {"position", {"x", "y", "z"}, "source position (z negated)"},
     {"add", {"object", "mesh", "vertex"}, "rides on an object: adds a vertex (up to 999)"},
     {"offset", {"i", "x", "y", "z"}, "moves point i from its vertex (whole units)"},
-    {"lens", {"strength", "glare", "segments", "filled"},
+    {"lens",
+     {"strength", "glare", "segments", "filled"},
      "chain strength (0: no chain), glare weight, rim segments of each element, discs (not 0) or rings"},
     {"set", {"type"}, "chain arrangement 0 .. 5; other values draw the glare only"},
 };
 
 inline constexpr CommandWord kSkyboxWords[] = {
     {"active", {"switch"}, "drawn"},
-    {"size", {"value"},
+    {"size",
+     {"value"},
      "half edge := value / 2 (whole units; a negative size mirrors the cube)"},
     {"rotation", {"x", "y", "z"}, "degrees about x, y, z, after the camera's turn"},
     {"color", {"r", "g", "b"}, "tint of the faces"},
@@ -350,33 +397,40 @@ inline constexpr CommandWord kSkyboxWords[] = {
 
 inline constexpr CommandWord kBlurWords[] = {
     {"active", {"switch"}, "on or off"},
-    {"color", {"r", "g", "b", "a"},
+    {"color",
+     {"r", "g", "b", "a"},
      "colour the last frame is drawn with (default 0.5, 0.5, 0.5, 1: trails halve every frame; 1, 1, "
      "1, 1 never fades; 0, 0, 0, 1 shows no trails)"},
     {"duration", {"frames"}, "captures every that many frames (0 and 1: every frame)"},
-    {"scale", {"width", "height"},
+    {"scale",
+     {"width", "height"},
      "half size of the replayed frame (1, 1 covers the view; 0.5, 0.5 half size in the middle)"},
 };
 
 inline constexpr CommandWord kGlowWords[] = {
     {"active", {"switch"}, "on or off"},
     {"color", {"r", "g", "b", "a"}, "a: weight of each blurred copy (default 0.3); r, g, b do nothing"},
-    {"settings", {"size", "copies", "spacing"},
+    {"settings",
+     {"size", "copies", "spacing"},
      "edge of the glow texture (default 512, used when the texture is made, rounded down to a power of "
      "two), copies per direction, spacing"},
-    {"numelems", {"copies"},
+    {"numelems",
+     {"copies"},
      "blurred copies per direction (default 4; 0 adds nothing, 1 adds the glow picture times the "
      "weight squared)"},
     {"offset", {"spacing"}, "copies lie spacing / 2 texels apart (default 2)"},
 };
 
 inline constexpr CommandWord kBloomWords[] = {
-    {"active", {"switch"},
+    {"active",
+     {"switch"},
      "on or off; stays off where the driver lacks GL_ARB_multitexture or GL_ARB_texture_env_combine"},
-    {"color", {"r", "g", "b", "a"},
+    {"color",
+     {"r", "g", "b", "a"},
      "threshold subtracted before the brightness is doubled (default 0.5 each; 1, 1, 1, 1 extracts "
      "nothing; 0, 0, 0, 1 doubles the whole picture)"},
-    {"fullscreen", {"switch"},
+    {"fullscreen",
+     {"switch"},
      "1: works on the previous finished frame after it is shown (one frame behind, no second drawing "
      "of the scene); 0 (default): draws the scene a second time, small, before the frame"},
     {"settings", {"size", "copies", "spacing"}, "edge of the working texture, copies per direction, spacing"},
@@ -386,22 +440,27 @@ inline constexpr CommandWord kBloomWords[] = {
 
 inline constexpr CommandWord kShadowWords[] = {
     {"defobj", {"object", "caster"}, "the object followed and the caster (negative: the object itself)"},
-    {"active", {"any"},
+    {"active",
+     {"any"},
      "switches it on (it cannot be switched off: delete it) when the caster is below the object count "
      "and a light exists (not while lightmaps are baked)"},
     {"color", {"r", "g", "b", "a"}, "darkening colour (default 0, 0, 0, 0.6)"},
     {"nolight", {"switch"}, "also casts from lights that are switched off"},
-    {"volume", {"switch"},
+    {"volume",
+     {"switch"},
      "draws the volumes themselves (only their front faces count), to inspect them"},
-    {"setlen", {"n"},
+    {"setlen",
+     {"n"},
      "length of the volume: its far end lies n + 1 times as far from the light as the silhouette "
      "(default 100)"},
 };
 
 inline constexpr CommandWord kCsgWords[] = {
-    {"active", {"any"},
+    {"active",
+     {"any"},
      "switches it on when both objects exist (not while lightmaps are baked)"},
-    {"settings", {"a", "b", "mode"},
+    {"settings",
+     {"a", "b", "mode"},
      "new objects and mode (0 difference, else intersection); switches the element off until the next "
      "active"},
     {"opmode", {"mode"}, "0: a without b; any other value: a and b"},
@@ -411,49 +470,78 @@ inline constexpr CommandWord kCsgWords[] = {
 
 inline constexpr CommandWord kRadioWords[] = {
     {"calc", {}, "bakes the lightmaps"},
-    {"litpower", {"gain"},
+    {"litpower",
+     {"gain"},
      "a view whose average is above the dark level in any channel is multiplied by this (default 4), "
      "then clamped to 255"},
     {"lmsize", {"texels"}, "side of every lightmap, 1 to 4096 (default 256)"},
-    {"scrsize", {"pixels"},
+    {"scrsize",
+     {"pixels"},
      "side of every gathered view (default 64); at calc at most the window's smaller side"},
-    {"lmangle", {"degrees"}, "field of view of the gathered views, for the baker and every object (default 120)"},
-    {"lmoangle", {"object", "degrees"},
+    {"lmangle",
+     {"degrees"},
+     "field of view of the gathered views, for the baker and every object (default 120)"},
+    {"lmoangle",
+     {"object", "degrees"},
      "field of view of the gathered views of one object (an empty slot is ignored)"},
     {"polydiv", {"depth"}, "subdivision for the baker and every object (default 1)"},
     {"polyodiv", {"object", "depth"}, "subdivision of one object"},
-    {"darklevel", {"level"},
+    {"darklevel",
+     {"level"},
      "the dark level (default 1): views no brighter in any channel keep their average"},
-    {"lowshadow", {"level"},
+    {"lowshadow",
+     {"level"},
      "the dark level (default 1): views no brighter in any channel keep their average"},
-    {"savemode", {"switch"},
+    {"savemode",
+     {"switch"},
      "1 (the default): deleting the baker writes the files; 0: the lightmaps stay in memory only"},
-    {"texreset", {},
+    {"texreset",
+     {},
      "every object's lightmap texture is released (its texture slot freed) and its lightmap "
      "coordinates dropped"},
 };
 
 inline constexpr CommandWord kNewWords[] = {
-    {"cFramer", {"target"}, "keyframe animator of an object, or of the camera with -1 (the default)", 0,
+    {"cFramer",
+     {"target"},
+     "keyframe animator of an object, or of the camera with -1 (the default)",
+     0,
      kClassFramer},
     {"cDeform", {"object"}, "timed deformer bound to an object", -1, kClassDeform},
-    {"cParticle", {"object"}, "particle emitter, free-standing with -1 (the default) or riding on an object", 0,
+    {"cParticle",
+     {"object"},
+     "particle emitter, free-standing with -1 (the default) or riding on an object",
+     0,
      kClassParticle},
     {"cLight", {"object"}, "one of at most 8 lights, following an object or free (-1)", 0, kClassLight},
-    {"cFlare", {"object"}, "lens flare, free-standing with -1 (the default) or on vertices of an object", 0,
+    {"cFlare",
+     {"object"},
+     "lens flare, free-standing with -1 (the default) or on vertices of an object",
+     0,
      kClassFlare},
     {"cWater", {"object"}, "rippling water surface on mesh 0 of an object", 0, kClassWater},
     {"cBloom", {}, "the bloom (1 when made, 0 when it exists)", -1, kClassBloom},
     {"cGlow", {}, "the glow (1 when made, 0 when it exists)", -1, kClassGlow},
     {"cBlur", {}, "the blur (1 when made, 0 when it exists)", -1, kClassBlur},
-    {"cShadow", {"object", "caster"}, "stencil shadow of an object cast by another's meshes (negative: itself)", 1,
+    {"cShadow",
+     {"object", "caster"},
+     "stencil shadow of an object cast by another's meshes (negative: itself)",
+     1,
      kClassShadow},
     {"cCSG", {"a", "b"}, "stencil CSG of two objects (a and b, or a without b)", -1, kClassCsg},
     {"cFluide", {"object"}, "wave-equation fluid surface on mesh 0 of an object", 0, kClassFluid},
-    {"cTexgfx", {"mode"}, "texture graphics: cycles, scrolls or renders into a material's texture", -1,
+    {"cTexgfx",
+     {"mode"},
+     "texture graphics: cycles, scrolls or renders into a material's texture",
+     -1,
      kClassTexgfx},
     {"cSkybox", {}, "the skybox (1 when made, 0 when it exists)", -1, kClassSkybox},
-    {"cRad", {}, "the lightmap baker (1); an existing one is finished and replaced", -1, kClassRadio, "cRadio"},
+    {"cRad",
+     {},
+     "the lightmap baker (1); an existing one is finished and replaced",
+     -1,
+     kClassRadio,
+     "cRadio"},
 };
 
 inline constexpr CommandWord kDeleteWords[] = {
@@ -491,7 +579,10 @@ inline constexpr CommandWord kStatusWords[] = {
     {"cGlow", {"any"}, "1 while the glow is on", -1, kClassGlow},
     {"cBlur", {"any"}, "1 while the blur is on", -1, kClassBlur},
     {"cSkybox", {"any"}, "1 while the skybox is drawn", -1, kClassSkybox},
-    {"cTextgfx", {"slot"}, "1 while the texture-graphics element is on (spelt with a t after Tex)", -1,
+    {"cTextgfx",
+     {"slot"},
+     "1 while the texture-graphics element is on (spelt with a t after Tex)",
+     -1,
      kClassTexgfx},
     {"cObject", {"slot"}, "1 while the object is active", -1, kClassObject},
     {"cObjPX", {"slot"}, "the object's stored x position, truncated"},
@@ -506,7 +597,8 @@ inline constexpr CommandWord kStatusWords[] = {
     {"cCamRX", {"any"}, "the camera's stored x rotation, truncated"},
     {"cCamRY", {"any"}, "the camera's stored y rotation, truncated"},
     {"cCamRZ", {"any"}, "the camera's stored z rotation, truncated"},
-    {"keystate", {"code"},
+    {"keystate",
+     {"code"},
      "1 when the last key pressed has this code (letters and digits: their upper-case ASCII code, "
      "arrows 37-40, Escape 27, F1 112 ...), -1 while the left button is held, -2 the right one, 0 "
      "after a release"},
@@ -521,46 +613,55 @@ constexpr int leadingKindWords(std::span<const CommandWord> words) {
 inline constexpr int kStatusKindWords = leadingKindWords(kStatusWords);
 
 inline constexpr CommandClassInfo kCommandClasses[] = {
-    {kClassScene, "scene", nullptr, false, valuesMask({0, 1, 2, 3, 4, 5}), kSceneWords, OtherNames::Unrecognised,
+    {kClassScene, "scene", nullptr, false, false, valuesMask({0, 1, 2, 3, 4, 5}), kSceneWords,
+     OtherNames::Unrecognised,
      "the scene: background, fog, projection, camera, pacing, screenshots, programs"},
-    {kClassObject, "object", "cObject", true, valuesMask({0, 1, 2, 3, 4}), kObjectWords, OtherNames::Unrecognised,
-     "a mesh object made by load"},
-    {kClassTexgfx, "texgfx", "cTexgfx", true, valuesMask({1, 2, 3}), kTexgfxWords, OtherNames::Unrecognised,
-     "texture graphics: a material's texture cycled, scrolled or rendered into"},
-    {kClassWater, "water", "cWater", true, valuesMask({0, 1, 2, 3}), kWaterWords, OtherNames::Unrecognised,
-     "a rippling water surface"},
-    {kClassParticle, "particle", "cParticle", true, valuesMask({1, 3, 4}), kParticleWords, OtherNames::Unrecognised,
-     "a particle emitter"},
-    {kClassFlare, "flare", "cFlare", true, valuesMask({1, 2, 3, 4}), kFlareWords, OtherNames::Unrecognised,
-     "a lens flare"},
-    {kClassLight, "light", "cLight", true, valuesMask({1, 3}), kLightWords, OtherNames::Unrecognised, "a light"},
-    {kClassSkybox, "skybox", "cSkybox", false, valuesMask({0, 1, 3}), kSkyboxWords, OtherNames::FaceSet,
+    {kClassObject, "object", "cObject", true, false, valuesMask({0, 1, 2, 3, 4}), kObjectWords,
+     OtherNames::Unrecognised, "a mesh object made by load"},
+    {kClassTexgfx, "texgfx", "cTexgfx", true, false, valuesMask({1, 2, 3}), kTexgfxWords,
+     OtherNames::Unrecognised, "texture graphics: a material's texture cycled, scrolled or rendered into"},
+    {kClassWater, "water", "cWater", true, false, valuesMask({0, 1, 2, 3}), kWaterWords,
+     OtherNames::Unrecognised, "a rippling water surface"},
+    {kClassParticle, "particle", "cParticle", true, false, valuesMask({1, 3, 4}), kParticleWords,
+     OtherNames::Unrecognised, "a particle emitter"},
+    {kClassFlare, "flare", "cFlare", true, false, valuesMask({1, 2, 3, 4}), kFlareWords,
+     OtherNames::Unrecognised, "a lens flare"},
+    {kClassLight, "light", "cLight", true, false, valuesMask({1, 3}), kLightWords, OtherNames::Unrecognised,
+     "a light"},
+    {kClassSkybox, "skybox", "cSkybox", false, true, valuesMask({0, 1, 3}), kSkyboxWords, OtherNames::FaceSet,
      "the skybox; any other word names its six face images"},
-    {kClassFramer, "framer", "cFramer", true, valuesMask({0, 1, 2, 3, 4}), kFramerWords, OtherNames::Unrecognised,
-     "a keyframe animator of an object or the camera"},
-    {kClassDeform, "deform", "cDeform", true, valuesMask({1, 2, 3, 4}), kDeformWords, OtherNames::Unrecognised,
-     "a timed deformer of an object"},
-    {kClassRadio, "radio", "cRadio", false, valuesMask({0, 1, 2}), kRadioWords, OtherNames::Unrecognised,
-     "the lightmap baker"},
-    {kClassBloom, "bloom", "cBloom", true, valuesMask({0, 1, 2, 3, 4}), kBloomWords, OtherNames::Unrecognised,
-     "the bloom (the element number is ignored)"},
-    {kClassBlur, "blur", "cBlur", true, valuesMask({0, 1, 2, 3, 4}), kBlurWords, OtherNames::Unrecognised,
-     "the blur (the element number is ignored)"},
-    {kClassShadow, "shadow", "cShadow", true, valuesMask({0, 1, 2, 3, 4}), kShadowWords, OtherNames::Unrecognised,
-     "a stencil shadow"},
-    {kClassCsg, "csg", "cCSG", true, valuesMask({0, 1, 2, 3, 4}), kCsgWords, OtherNames::Unrecognised,
+    {kClassFramer, "framer", "cFramer", true, false, valuesMask({0, 1, 2, 3, 4}), kFramerWords,
+     OtherNames::Unrecognised, "a keyframe animator of an object or the camera"},
+    {kClassDeform, "deform", "cDeform", true, false, valuesMask({1, 2, 3, 4}), kDeformWords,
+     OtherNames::Unrecognised, "a timed deformer of an object"},
+    {kClassRadio, "radio", "cRadio", false, true, valuesMask({0, 1, 2}), kRadioWords,
+     OtherNames::Unrecognised, "the lightmap baker"},
+    {kClassBloom, "bloom", "cBloom", true, true, valuesMask({0, 1, 2, 3, 4}), kBloomWords,
+     OtherNames::Unrecognised, "the bloom (the element number is ignored)"},
+    {kClassBlur, "blur", "cBlur", true, true, valuesMask({0, 1, 2, 3, 4}), kBlurWords,
+     OtherNames::Unrecognised, "the blur (the element number is ignored)"},
+    {kClassShadow, "shadow", "cShadow", true, false, valuesMask({0, 1, 2, 3, 4}), kShadowWords,
+     OtherNames::Unrecognised, "a stencil shadow"},
+    {kClassCsg, "csg", "cCSG", true, false, valuesMask({0, 1, 2, 3, 4}), kCsgWords, OtherNames::Unrecognised,
      "a stencil CSG element"},
-    {kClassFluid, "fluide", "cFluide", true, valuesMask({0, 1, 2, 3, 4}), kFluidWords, OtherNames::Unrecognised,
-     "a wave-equation fluid surface"},
-    {kClassGlow, "glow", "cGlow", true, valuesMask({0, 1, 2, 3, 4}), kGlowWords, OtherNames::Unrecognised,
-     "the glow (the element number is ignored)"},
-    {kClassLoad, "load", nullptr, false, valuesMask({0, 1}), {}, OtherNames::AssetName,
+    {kClassFluid, "fluide", "cFluide", true, false, valuesMask({0, 1, 2, 3, 4}), kFluidWords,
+     OtherNames::Unrecognised, "a wave-equation fluid surface"},
+    {kClassGlow, "glow", "cGlow", true, true, valuesMask({0, 1, 2, 3, 4}), kGlowWords,
+     OtherNames::Unrecognised, "the glow (the element number is ignored)"},
+    {kClassLoad,
+     "load",
+     nullptr,
+     false,
+     false,
+     valuesMask({0, 1}),
+     {},
+     OtherNames::AssetName,
      "loads a mesh, image or program by its file name without extension"},
-    {kClassDelete, "delete", nullptr, false, valuesMask({0, 1}), kDeleteWords, OtherNames::Unrecognised,
-     "deletes an element"},
-    {kClassNew, "new", nullptr, false, valuesMask({0, 1, 2}), kNewWords, OtherNames::Unrecognised,
+    {kClassDelete, "delete", nullptr, false, false, valuesMask({0, 1}), kDeleteWords,
+     OtherNames::Unrecognised, "deletes an element"},
+    {kClassNew, "new", nullptr, false, false, valuesMask({0, 1, 2}), kNewWords, OtherNames::Unrecognised,
      "makes an element and gives its slot"},
-    {kClassStatus, "status", nullptr, false, valuesMask({1}), kStatusWords, OtherNames::Unrecognised,
+    {kClassStatus, "status", nullptr, false, false, valuesMask({1}), kStatusWords, OtherNames::Unrecognised,
      "asks the renderer for a value"},
 };
 
@@ -591,3 +692,8 @@ std::string didYouMean(const CommandWord* const* words, int count);
 std::string describeValueCounts(uint16_t mask);
 // "r, g, b" (the value names of a word), or "no values".
 std::string describeValues(const CommandWord& w);
+
+// Why a record was not recognised, with its place: "line 12, object 3: did you mean
+// 'diffuse'?" (no "line N, " for a record without a line). The line printed after
+// "script error" / "unrecognized command: <name>".
+std::string unrecognisedReason(const CommandRecord& rec);

@@ -65,7 +65,10 @@ const char* kScript =
     "o = load(\"crate\");\n"
     "object o diffuse(1, 0.5, 0.2);\n"
     "scene color(0, 0, 0;\n"
-    "spin(1, 2);\n";
+    "object o difuse(1, 1, 1);\n";
+
+const char* kSyntaxError = "3:19-3:20 syntax error: found ';' where ')' or ',' was expected";
+const char* kMisspelt = "4:9-4:15 object: unknown command word 'difuse' (did you mean 'diffuse'?)";
 
 TEST_F(LanguageServer, PlaysAWholeSession) {
     const Json init = initialize({{"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}},
@@ -76,22 +79,19 @@ TEST_F(LanguageServer, PlaysAWholeSession) {
     EXPECT_TRUE(caps["definitionProvider"].get<bool>());
     EXPECT_TRUE(caps["documentSymbolProvider"].get<bool>());
 
-    // Two errors: a missing ')' (found at the ';') and a call with two values for one parameter.
+    // Two errors: a missing ')' (found at the ';') and a misspelt command word.
     Json published = open(kScript);
     EXPECT_EQ(published["params"]["version"], 1);
-    std::vector<std::string> found = listed(published);
-    ASSERT_EQ(found.size(), 2u) << published;
-    EXPECT_EQ(found[0].substr(0, found[0].find(' ')), "3:19-3:20");
-    EXPECT_EQ(found[0].substr(found[0].find(' ') + 1, 12), "syntax error") << found[0];
-    EXPECT_EQ(found[1], "4:0-4:4 wrong number of arguments in call to 'spin' (2 instead of 1)");
+    EXPECT_EQ(listed(published), (std::vector<std::string>{kSyntaxError, kMisspelt})) << published;
     EXPECT_EQ(published["params"]["diagnostics"][0]["severity"], 1);
+    EXPECT_EQ(published["params"]["diagnostics"][0]["source"], "valdrin");
 
     // The ')' put back: one error left, the other line where it was.
     std::string fixed = kScript;
     fixed.replace(fixed.find("0;\n"), 2, "0);");
     published = change(2, fixed);
     EXPECT_EQ(published["params"]["version"], 2);
-    EXPECT_EQ(listed(published), std::vector<std::string>{"4:0-4:4 wrong number of arguments in call to 'spin' (2 instead of 1)"});
+    EXPECT_EQ(listed(published), std::vector<std::string>{kMisspelt});
 
     // Completion of a word begun: the object words, diffuse with its values.
     change(3, fixed + "object o di");
@@ -292,10 +292,8 @@ TEST_F(NeovimClient, SeesTheSameSession) {
     EXPECT_EQ(seen["filetype"], "valdrin");
     EXPECT_EQ(seen["syntax"], Json::array({"valdrinDeclaration", "valdrinGeneric", "valdrinQuotedName", "valdrinClass",
                                            "valdrinCommandWord", "valdrinNumber"}));
-    ASSERT_EQ(seen["opened"].size(), 2u) << seen;
-    EXPECT_EQ(seen["opened"][0].get<std::string>().substr(0, 22), "3:19-3:20 syntax error") << seen;
-    EXPECT_EQ(seen["opened"][1], "4:0-4:4 wrong number of arguments in call to 'spin' (2 instead of 1)");
-    EXPECT_EQ(seen["fixed"], Json::array({"4:0-4:4 wrong number of arguments in call to 'spin' (2 instead of 1)"}));
+    EXPECT_EQ(seen["opened"], Json::array({kSyntaxError, kMisspelt})) << seen;
+    EXPECT_EQ(seen["fixed"], Json::array({kMisspelt}));
     EXPECT_EQ(seen["completion"], Json::array({"diffuse | object E diffuse(r, g, b) | diffuse colour of every material (alpha unchanged)"}));
     EXPECT_NE(seen["hover"].get<std::string>().find("object E diffuse(r, g, b)"), std::string::npos) << seen;
     EXPECT_EQ(seen["definition"], "1:0-1:1");

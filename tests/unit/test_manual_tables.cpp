@@ -35,7 +35,7 @@ TEST(ManualTables, ShowEachWordsValues) {
     EXPECT_NE(commandTable(*commandClassInfo(kClassObject)).find("| `range` | [start, end, speed] |"), std::string::npos);
     // A description holding a bar keeps the table whole.
     static constexpr CommandWord words[] = {{"a", {"x"}, "either | or"}};
-    const CommandClassInfo c{kClassScene, "scene", nullptr, false, 0, words, OtherNames::Unrecognised, ""};
+    const CommandClassInfo c{kClassScene, "scene", nullptr, false, false, 0, words, OtherNames::Unrecognised, ""};
     EXPECT_EQ(commandTable(c), "| word | values | effect |\n|---|---|---|\n| `a` | x | either \\| or |\n");
     // A manual whose mark is unknown, and one without a class's table.
     std::vector<std::string> unmarked, unknown;

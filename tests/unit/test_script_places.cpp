@@ -108,8 +108,10 @@ TEST(ScriptPlaces, ErrorsAreRecordedWithTheirTokenAndPrintedUnlessQuiet) {
     ScriptProgram loud;
     testing::internal::CaptureStdout();
     parseScript(loud, "x = ;");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Script error\nline 1: syntax error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Script error\nline 1: syntax error\n    found ';' where a value was expected\n");
     ASSERT_EQ(loud.errors.size(), 1u);
+    EXPECT_EQ(loud.errors[0].reason, "found ';' where a value was expected");
     EXPECT_EQ(place(loud.errors[0].where), "1:5");
     // At the end of the text the error sits there, on an empty span.
     ScriptProgram end;
