@@ -1,6 +1,7 @@
 #include "app/language_server.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,12 @@ void indexLines(Document& d) {
     d.lineStarts.assign(1, 0);
     const char* text = d.raw.data();
     const size_t size = d.raw.size();
+    if (!std::memchr(text, '\r', size)) {
+        // The common text: LF alone ends its lines.
+        for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(text + size - p))));)
+            d.lineStarts.push_back(int32_t(++p - text));
+        return;
+    }
     for (size_t i = 0; i < size; ++i) {
         const char c = text[i];
         if (c != '\n' && c != '\r') continue;
@@ -179,14 +186,6 @@ std::string folderOfUri(std::string_view uri) {
     return platform::isDirectory(folder) ? folder : "";
 }
 
-// The text changed (d.lineStarts already follow it): parse and check it again.
-void analyse(Server& s, Document& d) {
-    d.dropped.clear();
-    std::string text = platform::scriptTextOf(d.raw, &d.dropped);
-    AssetLookups* lookups = d.folder.empty() ? nullptr : &s.lookups[d.folder];
-    d.analysis = analyseScript(std::move(text), d.folder, lookups);
-}
-
 void publishDiagnostics(Server& s, const std::string& uri, const Document* d) {
     Json list = Json::array();
     if (d && d->analysis) {
@@ -199,6 +198,18 @@ void publishDiagnostics(Server& s, const std::string& uri, const Document* d) {
     Json params = {{"uri", uri}, {"diagnostics", std::move(list)}};
     if (d) params["version"] = d->version;
     notify(s, "textDocument/publishDiagnostics", std::move(params));
+}
+
+// The text changed (d.lineStarts already follow it): parse and check it again,
+// and publish what was found. The old analysis is let go only after that: its
+// release is no part of what the editor waits for.
+void analyseAndPublish(Server& s, const std::string& uri, Document& d) {
+    d.dropped.clear();
+    std::string text = platform::scriptTextOf(d.raw, &d.dropped);
+    AssetLookups* lookups = d.folder.empty() ? nullptr : &s.lookups[d.folder];
+    std::unique_ptr<ScriptAnalysis> old = std::move(d.analysis);
+    d.analysis = analyseScript(std::move(text), d.folder, lookups);
+    publishDiagnostics(s, uri, &d);
 }
 
 // Applies one change of didChange: the whole text, or a range replaced.
@@ -377,8 +388,7 @@ void handleNotification(Server& s, const std::string& method, const Json* params
         integerOf(member(document, "version"), d.version);
         d.folder = folderOfUri(uri);
         indexLines(d);
-        analyse(s, d);
-        return publishDiagnostics(s, uri, &d);
+        return analyseAndPublish(s, uri, d);
     }
     auto it = s.documents.find(uri);
     if (it == s.documents.end()) return;
@@ -389,13 +399,11 @@ void handleNotification(Server& s, const std::string& method, const Json* params
         for (const Json& c : *changes)
             if (!applyChange(s, d, c)) break;
         integerOf(member(document, "version"), d.version);
-        analyse(s, d);
-        return publishDiagnostics(s, uri, &d);
+        return analyseAndPublish(s, uri, d);
     }
     if (method == "textDocument/didSave") {
         // The files beside it may have changed with it.
-        analyse(s, d);
-        return publishDiagnostics(s, uri, &d);
+        return analyseAndPublish(s, uri, d);
     }
     if (method == "textDocument/didClose") {
         s.documents.erase(it);

@@ -44,7 +44,17 @@ void appendUtf8(std::string& out, uint32_t c) {
 // Whether raw bytes are well-formed UTF-8 with no control character (JSON allows
 // neither in a string).
 bool plainUtf8(std::string_view s) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kSpace = 0x2020202020202020ull;
     for (size_t i = 0; i < s.size();) {
+        // Eight plain ASCII bytes at a time: none with its high bit, none below a space.
+        if (i + 8 <= s.size()) {
+            uint64_t x;
+            std::memcpy(&x, s.data() + i, 8);
+            if (((x | ((x - kSpace) & ~x)) & kHigh) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             if (c < 0x20) return false;
@@ -69,14 +79,24 @@ bool plainUtf8(std::string_view s) {
     return true;
 }
 
+// The first quote or backslash at or after `from` (the end of s when none).
+size_t endOfRun(std::string_view s, size_t from) {
+    if (from >= s.size()) return s.size();
+    const char* begin = s.data() + from;
+    const size_t left = s.size() - from;
+    const void* quote = std::memchr(begin, '"', left);
+    const size_t upTo = quote ? size_t(static_cast<const char*>(quote) - begin) : left;
+    const void* escape = std::memchr(begin, '\\', upTo);
+    return from + (escape ? size_t(static_cast<const char*>(escape) - begin) : upTo);
+}
+
 // Decodes the string whose opening quote is at `open` into out; `close` receives
 // the offset of its closing quote. False for anything the JSON grammar refuses.
 bool decodeString(std::string_view s, size_t open, size_t& close, std::string& out) {
     out.clear();
     size_t i = open + 1;
     for (;;) {
-        size_t run = i;
-        while (run < s.size() && s[run] != '"' && s[run] != '\\') ++run;
+        size_t run = endOfRun(s, i);
         if (run >= s.size()) return false;
         const std::string_view plain = s.substr(i, run - i);
         if (!plainUtf8(plain)) return false;
@@ -151,8 +171,8 @@ Json parseMessage(std::string_view body) {
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] != '"') continue;
         // Every string is walked whole, so a quote inside one is never taken for a start.
-        size_t end = i + 1;
-        while (end < body.size() && body[end] != '"') end += body[end] == '\\' ? 2 : 1;
+        size_t end = endOfRun(body, i + 1);
+        while (end < body.size() && body[end] == '\\') end = endOfRun(body, end + 2);
         if (end >= body.size()) break;
         if (end - i > kLongJsonString) {
             std::string text;
