@@ -39,9 +39,11 @@ struct Document {
     std::vector<int32_t> dropped;       // raw offsets the scanner never sees (byte-order mark, CR of CR LF)
     std::string folder;                 // the data folder: the script's own, ending in '/'
     std::unique_ptr<ScriptAnalysis> analysis;
+    bool checked = false;               // the analysis is of the text as it stands
 };
 
 struct Server {
+    FILE* in = nullptr;
     FILE* out = nullptr;
     bool initialized = false;
     bool shutdown = false;
@@ -209,7 +211,16 @@ void analyseAndPublish(Server& s, const std::string& uri, Document& d) {
     AssetLookups* lookups = d.folder.empty() ? nullptr : &s.lookups[d.folder];
     std::unique_ptr<ScriptAnalysis> old = std::move(d.analysis);
     d.analysis = analyseScript(std::move(text), d.folder, lookups);
+    d.checked = true;
     publishDiagnostics(s, uri, &d);
+}
+
+// Changes that come faster than they are checked are checked once, as they stand
+// when no more input waits: the editor gets the diagnostics of its text without a
+// queue of stale ones before them.
+void checkWhatChanged(Server& s) {
+    for (auto& [uri, d] : s.documents)
+        if (!d.checked) analyseAndPublish(s, uri, d);
 }
 
 // Applies one change of didChange: the whole text, or a range replaced.
@@ -254,8 +265,11 @@ Json initializeResult(Server& s, const Json* params) {
 
 // The document and the scanner offset a text-document request points at.
 Document* pointedAt(Server& s, const Json* params, int32_t& scanned) {
-    auto it = s.documents.find(std::string(stringOf(member(member(params, "textDocument"), "uri"))));
-    if (it == s.documents.end() || !it->second.analysis) return nullptr;
+    const std::string uri(stringOf(member(member(params, "textDocument"), "uri")));
+    auto it = s.documents.find(uri);
+    if (it == s.documents.end()) return nullptr;
+    // A request sees every change sent before it.
+    if (!it->second.checked) analyseAndPublish(s, uri, it->second);
     int32_t raw = 0;
     if (!rawOffsetOf(s, it->second, member(params, "position"), raw)) return nullptr;
     scanned = std::min(scannedOf(it->second, raw), int32_t(it->second.analysis->text.size()));
@@ -342,7 +356,8 @@ void handleRequest(Server& s, const std::string& method, const Json& id, const J
     const std::string uri(stringOf(member(member(params, "textDocument"), "uri")));
     if (method == "textDocument/documentSymbol") {
         auto it = s.documents.find(uri);
-        if (it == s.documents.end() || !it->second.analysis) return replyError(s, id, kInvalidParams, "unknown document");
+        if (it == s.documents.end()) return replyError(s, id, kInvalidParams, "unknown document");
+        if (!it->second.checked) analyseAndPublish(s, uri, it->second);
         const std::vector<OutlineEntry> outline = outlineOf(*it->second.analysis);
         Json list = Json::array();
         if (s.hierarchicalSymbols) {
@@ -399,7 +414,9 @@ void handleNotification(Server& s, const std::string& method, const Json* params
         for (const Json& c : *changes)
             if (!applyChange(s, d, c)) break;
         integerOf(member(document, "version"), d.version);
-        return analyseAndPublish(s, uri, d);
+        d.checked = false;
+        if (!platform::inputWaiting(s.in)) analyseAndPublish(s, uri, d);
+        return;
     }
     if (method == "textDocument/didSave") {
         // The files beside it may have changed with it.
@@ -432,7 +449,11 @@ void handleMessage(Server& s, const std::string& body) {
 }  // namespace
 
 int runLanguageServer(FILE* in, FILE* out) {
+    // Unbuffered: what waits to be read then waits in the file itself, where
+    // platform::inputWaiting sees it (the framing reads a body in one call).
+    setvbuf(in, nullptr, _IONBF, 0);
     Server s;
+    s.in = in;
     s.out = out;
     std::string body, why;
     for (;;) {
@@ -444,6 +465,7 @@ int runLanguageServer(FILE* in, FILE* out) {
         }
         handleMessage(s, body);
         if (s.exitCode >= 0) return s.exitCode;
+        if (!platform::inputWaiting(in)) checkWhatChanged(s);
     }
     return 1;
 }

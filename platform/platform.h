@@ -124,6 +124,9 @@ void debugOutput(const char* text);
 // protocol spoken over it) and sends whatever else is written to standard output
 // to standard error from then on. Null when that fails.
 FILE* takeStandardOutput();
+// True when bytes are waiting to be read from the stream's file (a client that sent
+// more than was read); false for streams without a file.
+bool inputWaiting(FILE* f);
 
 // ---- files --------------------------------------------------------------------
 

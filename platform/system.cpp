@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -100,6 +101,13 @@ bool startThread(int (*fn)(void*), void* arg, size_t stackBytes) {
 void debugOutput(const char* text) {
     fputs(text, stderr);
     fflush(stderr);
+}
+
+bool inputWaiting(FILE* f) {
+    const int fd = fileno(f);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
 FILE* takeStandardOutput() {

@@ -208,6 +208,41 @@ TEST_F(LanguageServer, AnswersMessagesThatAreWrong) {
     EXPECT_EQ(lsp.waitExit(), 1);
 }
 
+// Changes sent faster than they are checked: the diagnostics that arrive last are
+// those of the last text, and a request after them sees every change.
+TEST_F(LanguageServer, ChangesInARowEndInTheDiagnosticsOfTheLastText) {
+    initialize(Json::object());
+    open("x = 1;");
+    std::string burst;
+    auto framed = [](const Json& m) {
+        const std::string body = m.dump();
+        return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const char* texts[] = {"x = ;", "object 0 difuse(1, 1, 1);", "y = 2;\nobject 0 di"};
+    int version = 1;
+    for (const char* t : texts)
+        burst += framed({{"jsonrpc", "2.0"},
+                         {"method", "textDocument/didChange"},
+                         {"params", {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                                     {"contentChanges", Json::array({{{"text", t}}})}}}});
+    burst += framed({{"jsonrpc", "2.0"}, {"id", 77}, {"method", "textDocument/completion"},
+                     {"params", {{"textDocument", {{"uri", uri}}}, {"position", position(1, 11)}}}});
+    lsp.sendRaw(burst);
+    std::vector<Json> before;
+    const Json answer = lsp.receiveUntil([](const Json& m) { return m.contains("id") && m["id"] == 77; }, 5000, &before);
+    // The burst is one write below the pipe's atomic size: all of it waits once the
+    // first change is read, so the three are checked once.
+    ASSERT_EQ(before.size(), 1u) << before.front();
+    // The diagnostics before the answer are of version 4, with its one error.
+    const Json& last = before.back();
+    EXPECT_EQ(last["params"]["version"], 4) << last;
+    ASSERT_EQ(last["params"]["diagnostics"].size(), 1u) << last;
+    EXPECT_EQ(where(last["params"]["diagnostics"][0]["range"]), "1:11-1:11");
+    bool diffuse = false;
+    for (const Json& item : answer["result"]["items"]) diffuse = diffuse || item["label"] == "diffuse";
+    EXPECT_TRUE(diffuse) << answer;
+}
+
 TEST_F(LanguageServer, EndsWhenItsInputEnds) {
     initialize(Json::object());
     lsp.closeInput();
