@@ -288,8 +288,17 @@ int itemKind(CompletionItem::Kind k) {
     return kItemKeyword;
 }
 
-Json completion(Server& s, Document& d, int32_t at) {
-    const Completion found = completeAt(*d.analysis, at);
+Json completion(Server& s, Document& d, int32_t at, const Json* params) {
+    Completion found = completeAt(*d.analysis, at);
+    // Typing a space or a quote asks by itself: only where that begins a word of
+    // the vocabulary or a quoted name is there something to offer.
+    const Json* context = member(params, "context");
+    int64_t trigger = 0;
+    if (integerOf(member(context, "triggerKind"), trigger) && trigger == 2) {
+        const std::string_view typed = stringOf(member(context, "triggerCharacter"));
+        const bool wanted = typed == " " ? found.place == Completion::Word : found.place == Completion::Quoted;
+        if (!wanted) found.items.clear();
+    }
     const Json range = rangeOf(s, d, {found.prefixBegin, at, 0, 0});
     Json list = Json::array();
     for (const CompletionItem& item : found.items) {
@@ -373,7 +382,7 @@ void handleRequest(Server& s, const std::string& method, const Json& id, const J
     int32_t at = 0;
     Document* d = pointedAt(s, params, at);
     if (!d) return replyError(s, id, kInvalidParams, "unknown document or position");
-    if (method == "textDocument/completion") return reply(s, id, completion(s, *d, at));
+    if (method == "textDocument/completion") return reply(s, id, completion(s, *d, at, params));
     if (method == "textDocument/hover") {
         ScriptSpan where = kNoSpan;
         const std::string text = hoverAt(*d->analysis, at, where);

@@ -532,9 +532,11 @@ bool beginsWith(std::string_view label, std::string_view word) {
     return true;
 }
 
-std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int32_t& prefixBegin) {
+std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int32_t& prefixBegin,
+                                    Completion::Place& place) {
     std::vector<CompletionItem> out;
     prefixBegin = offset;
+    place = Completion::Nothing;
     const auto& tokens = a.tokens;
     // Tokens that begin before the offset; the last one may be the word being typed.
     size_t n = size_t(std::lower_bound(tokens.begin(), tokens.end(), offset,
@@ -556,6 +558,7 @@ std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int
     if (prefixBegin == offset && inComment(a, gapFrom, offset)) return out;
 
     auto tokenAt = [&](size_t back) { return back < n ? tokens[n - 1 - back].token : -1; };
+    place = Completion::Quoted;
     if (tokenAt(0) == T_COMMAS && tokenAt(1) == T_OPENPAR && tokenAt(2) == T_LOAD) {
         addFileNames(out, a);
         return out;
@@ -568,6 +571,7 @@ std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int
         addScriptNames(out, a, offset, prefixBegin);
         return out;
     }
+    place = Completion::Word;
     if (tokenAt(0) == T_NEW || tokenAt(0) == T_DELETE || tokenAt(0) == T_STATUS) {
         addWords(out, *commandClassByKeyword(textOf(a, tokens[n - 1])));
         return out;
@@ -576,7 +580,9 @@ std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int
         addWords(out, *c);
         return out;
     }
+    place = Completion::Expression;
     if (statementStarts(a, n)) {
+        place = Completion::Statement;
         addLanguageWords(out, kStatementWords, std::size(kStatementWords), CompletionItem::Keyword);
         for (const CommandClassInfo& c : commandClasses()) {
             if (c.classId >= kClassLoad) continue;
@@ -600,7 +606,7 @@ std::vector<CompletionItem> itemsAt(const ScriptAnalysis& a, int32_t offset, int
 
 Completion completeAt(const ScriptAnalysis& a, int32_t offset) {
     Completion c;
-    c.items = itemsAt(a, offset, c.prefixBegin);
+    c.items = itemsAt(a, offset, c.prefixBegin, c.place);
     const std::string_view word = std::string_view(a.text).substr(size_t(c.prefixBegin), size_t(offset - c.prefixBegin));
     if (!word.empty())
         c.items.erase(std::remove_if(c.items.begin(), c.items.end(),

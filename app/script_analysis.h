@@ -103,6 +103,10 @@ std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where);
 // them, those beginning with it first.
 constexpr size_t kMaxCompletionItems = 200;
 struct Completion {
+    // What the place asks for: a name in quotes (a file, the skybox's word, a
+    // printed variable), a word after a class keyword or new, delete and status, or
+    // anything a statement or an expression may hold.
+    enum Place : uint8_t { Nothing, Quoted, Word, Statement, Expression } place = Nothing;
     std::vector<CompletionItem> items;
     int32_t prefixBegin = 0;        // where the word being completed begins (the offset when none is)
     bool incomplete = false;        // more items fit than were given: ask again as the word grows

@@ -106,6 +106,17 @@ TEST_F(LanguageServer, PlaysAWholeSession) {
     EXPECT_EQ((*diffuse)["insertTextFormat"], 2);
     EXPECT_EQ((*diffuse)["documentation"]["value"], "diffuse colour of every material (alpha unchanged)");
 
+    // A space typed opens the list only where a word of the vocabulary begins.
+    auto typed = [&](int line, int character, const char* c) {
+        const int id = lsp.request("textDocument/completion",
+                                   {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)},
+                                    {"context", {{"triggerKind", 2}, {"triggerCharacter", c}}}});
+        return lsp.responseTo(id)["result"]["items"].size();
+    };
+    EXPECT_GT(typed(2, 9, " "), 10u);    // after "object o "
+    EXPECT_EQ(typed(1, 4, " "), 0u);     // after "o = "
+    EXPECT_EQ(typed(1, 10, "\""), 2u);   // load(" in a folder holding crate.obj and font.png
+
     // Hover on the word of line 2, and the definition of the variable before it.
     Json hover = at("textDocument/hover", 2, 11);
     const std::string shown = hover["result"]["contents"]["value"];

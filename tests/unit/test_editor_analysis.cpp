@@ -111,6 +111,22 @@ TEST_F(ScriptAnalysisTest, CompletesWhatFitsWhereTheCursorIs) {
     }
 }
 
+// What a place asks for decides whether a space or a quote typed there opens a list.
+TEST_F(ScriptAnalysisTest, SaysWhatThePlaceAsksFor) {
+    struct Case {
+        const char* text;
+        Completion::Place place;
+    } cases[] = {
+        {"object o |", Completion::Word},   {"n = new |", Completion::Word},      {"scene |", Completion::Word},
+        {"a = load(\"|", Completion::Quoted}, {"print \"|", Completion::Quoted},  {"x = 1; |", Completion::Statement},
+        {"x = |", Completion::Expression},  {"// a |", Completion::Nothing},      {"x = 1|2", Completion::Nothing},
+    };
+    for (const Case& c : cases) {
+        At at = analyse(c.text);
+        EXPECT_EQ(completeAt(*at.a, at.offset).place, c.place) << c.text;
+    }
+}
+
 TEST_F(ScriptAnalysisTest, CommandWordsComeFromTheVocabularyInItsOrder) {
     At at = analyse("object 0 |");
     const std::vector<CompletionItem> items = completeAt(*at.a, at.offset).items;
