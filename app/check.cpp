@@ -98,14 +98,6 @@ std::string missingFaces(AssetLookups& known, const std::string& data, const std
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-// "takes 3 values (r, g, b)", "takes 1 to 2 values (object, caster)", "takes no values".
-std::string takes(const CommandWord& w) {
-    const int most = valueCount(w), fewest = fewestValues(w);
-    if (most == 0) return "takes no values";
-    std::string n = fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most);
-    return "takes " + n + (most == 1 && fewest == 1 ? " value (" : " values (") + describeValues(w) + ")";
-}
-
 // The values a statement gives: children after the element number, or all of
 // them; new, delete and status count theirs the same way.
 int valuesGiven(const SyntaxNode* n) {
@@ -162,7 +154,7 @@ void checkCommand(Finding& found, AssetLookups& known, const std::string& data, 
     // Status always takes its one value, which the singletons ignore.
     const int given = valuesGiven(n);
     if (c.classId != kClassStatus && (given < fewestValues(*w) || given > valueCount(*w)))
-        found.report(n, where + " " + quoted(w->word) + " " + takes(*w) + ", not " +
+        found.report(n, where + " " + quoted(w->word) + " " + describeTakes(*w) + ", not " +
                                   (given == 0 ? std::string("none") : std::to_string(given)));
     if (c.classId == kClassScene && std::string_view(w->word) == "cubemap") {
         const std::string missing = missingFaces(known, data, "CUBEMAP");

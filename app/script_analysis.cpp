@@ -72,19 +72,6 @@ const CommandClassInfo* statementClass(std::string_view keyword) {
     return c && c->classId < kClassLoad ? c : nullptr;
 }
 
-std::string valueList(const CommandWord& w) {
-    const int n = valueCount(w);
-    if (n == 0) return "";
-    std::string s = "(";
-    for (int i = 0; i < n; ++i) s += std::string(i ? ", " : "") + w.values[i];
-    return s + ")";
-}
-
-// How the word is written: "object E diffuse(r, g, b)", "new cFramer(target)".
-std::string formOf(const CommandClassInfo& c, const CommandWord& w) {
-    return std::string(c.keyword) + (c.element ? " E " : " ") + w.word + valueList(w);
-}
-
 std::string snippetOf(const CommandWord& w) {
     const int n = valueCount(w);
     std::string s = w.word;
@@ -211,7 +198,7 @@ std::string describeWord(const CommandClassInfo& c, const std::string& name) {
     const CommandWord* w = wordFor(c, name.c_str());
     std::string s;
     if (w) {
-        s = "`" + formOf(c, *w) + "`\n\n" + w->description;
+        s = "`" + commandSignature(c, *w) + "`\n\n" + w->description;
         if (fewestValues(*w) < valueCount(*w))
             s += "\n\nThe values after the first " + std::to_string(fewestValues(*w)) + " may be left out.";
         if (!exactWord(c, name))
@@ -274,7 +261,7 @@ CompletionItem wordItem(const CommandClassInfo& c, const CommandWord& w, size_t 
     CompletionItem item;
     item.kind = c.classId >= kClassLoad ? CompletionItem::ClassName : CompletionItem::Command;
     item.label = w.word;
-    item.detail = formOf(c, w);
+    item.detail = commandSignature(c, w);
     item.documentation = w.description;
     const CommandWord* taken = wordFor(c, w.word);
     if (taken && taken != &w) item.documentation += std::string(" (written so, it is taken as ") + taken->word + ")";

@@ -132,6 +132,22 @@ std::string describeValues(const CommandWord& w) {
     return s;
 }
 
+std::string describeTakes(const CommandWord& w) {
+    const int most = valueCount(w), fewest = fewestValues(w);
+    if (most == 0) return "takes no values";
+    const std::string n =
+        fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most);
+    return "takes " + n + (most == 1 && fewest == 1 ? " value (" : " values (") + describeValues(w) + ")";
+}
+
+std::string commandSignature(const CommandClassInfo& c, const CommandWord& w) {
+    std::string s = std::string(c.keyword) + " ";
+    if (c.element) s += "E ";
+    s += w.word;
+    if (valueCount(w) > 0) s += "(" + describeValues(w) + ")";
+    return s;
+}
+
 std::string unrecognisedReason(const CommandRecord& rec) {
     std::string place = rec.line > 0 ? "line " + std::to_string(rec.line) + ", " : "";
     const CommandClassInfo* c = commandClassInfo(rec.state);

@@ -201,7 +201,12 @@ inline constexpr CommandWord kLightWords[] = {
     {"exponent", {"value"}, "spot exponent"},
     {"cutoff", {"degrees"}, "spot cutoff angle"},
     {"attenuation", {"value"}, "constant attenuation"},
-    {"direction", {"x", "y", "z"}, "spot direction, as given"},
+    {"direction",
+     {"x", "y", "z"},
+     "spot direction, as given (no z negation), turned by the camera of the frame drawn before the "
+     "command runs, and fixed to the view from then on; commands before the first frame (a script's "
+     "start) are under no camera, so their direction is in the view's own axes: let a frame be drawn "
+     "first (sleep 100;) for a direction in the scene's"},
 };
 
 inline constexpr CommandWord kFramerWords[] = {
@@ -601,7 +606,8 @@ inline constexpr CommandWord kStatusWords[] = {
      {"code"},
      "1 when the last key pressed has this code (letters and digits: their upper-case ASCII code, "
      "arrows 37-40, Escape 27, F1 112 ...), -1 while the left button is held, -2 the right one, 0 "
-     "after a release"},
+     "after a button's release; releasing a key changes nothing, so a key's code stays until another "
+     "key or a button is pressed"},
     {"selection", {"any"}, "the slot of the object under the centre of the view, or -1"},
 };
 // The status words that are element kinds come first; the value queries follow.
@@ -692,6 +698,11 @@ std::string didYouMean(const CommandWord* const* words, int count);
 std::string describeValueCounts(uint16_t mask);
 // "r, g, b" (the value names of a word), or "no values".
 std::string describeValues(const CommandWord& w);
+// "takes 3 values (r, g, b)", "takes 1 to 2 values (object, caster)", "takes no values".
+std::string describeTakes(const CommandWord& w);
+// The statement as an author writes it: "object E diffuse(r, g, b)", "scene save",
+// "new cShadow(object, caster)", "status cObjPX(slot)".
+std::string commandSignature(const CommandClassInfo& c, const CommandWord& w);
 
 // Why a record was not recognised, with its place: "line 12, object 3: did you mean
 // 'diffuse'?" (no "line N, " for a record without a line). The line printed after

@@ -132,6 +132,13 @@ TEST(Vocabulary, DescriptionsOfCounts) {
     EXPECT_EQ(describeValueCounts(valuesMask({1})), "1 value");
     EXPECT_EQ(describeValues(kObjectWords[2]), "r, g, b");
     EXPECT_EQ(describeValues(kObjectWords[1]), "no values");
+    EXPECT_EQ(describeTakes(kObjectWords[2]), "takes 3 values (r, g, b)");
+    EXPECT_EQ(describeTakes(kObjectWords[0]), "takes 1 value (switch)");
+    EXPECT_EQ(describeTakes(kObjectWords[1]), "takes no values");
+    EXPECT_EQ(describeTakes(kNewWords[9]), "takes 1 to 2 values (object, caster)");
+    EXPECT_EQ(commandSignature(*commandClassInfo(kClassObject), kObjectWords[2]), "object E diffuse(r, g, b)");
+    EXPECT_EQ(commandSignature(*commandClassInfo(kClassScene), kSceneWords[11]), "scene save");
+    EXPECT_EQ(commandSignature(*commandClassInfo(kClassNew), kNewWords[9]), "new cShadow(object, caster)");
 }
 
 // The line printed after "unrecognized command: <name>": where the record came from
