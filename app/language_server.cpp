@@ -359,6 +359,8 @@ void handleRequest(Server& s, const std::string& method, const Json& id, const J
     if (!s.initialized) return replyError(s, id, kServerNotInitialized, "initialize first");
     if (s.shutdown) return replyError(s, id, kInvalidRequest, "the server is shut down");
     if (method == "shutdown") {
+        // Every change sent before it is checked and its diagnostics sent.
+        checkWhatChanged(s);
         s.shutdown = true;
         return reply(s, id, nullptr);
     }

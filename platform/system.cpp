@@ -106,6 +106,12 @@ void debugOutput(const char* text) {
 bool inputWaiting(FILE* f) {
     const int fd = fileno(f);
     if (fd < 0) return false;
+    // A file always polls readable: what waits is what lies past the offset.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        return at >= 0 && at < st.st_size;
+    }
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }

@@ -254,6 +254,36 @@ TEST_F(LanguageServer, ChangesInARowEndInTheDiagnosticsOfTheLastText) {
     EXPECT_TRUE(diffuse) << answer;
 }
 
+// A session replayed from a file: all of it waits at once, so the changes are
+// checked once, before the shutdown's answer.
+TEST_F(LanguageServer, ASessionReadFromAFile) {
+    std::string session;
+    auto framed = [&](const Json& m) {
+        const std::string body = m.dump();
+        session += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}});
+    framed({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+            {"params", {{"textDocument", {{"uri", uri}, {"languageId", "valdrin"}, {"version", 1}, {"text", "x = ;"}}}}}});
+    for (int v = 2; v <= 4; ++v)
+        framed({{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                {"params", {{"textDocument", {{"uri", uri}, {"version", v}}},
+                            {"contentChanges", Json::array({{{"text", v == 4 ? "x = 1;" : "y = ;"}}})}}}});
+    framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}});
+    framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+    writeFile("session.in", session);
+    const std::string command = std::string(VALDRIN_EXE) + " --lsp < " + (data / "session.in").string() + " > " +
+                                (data / "session.out").string();
+    ASSERT_EQ(system(command.c_str()), 0);
+    const std::string out = readText(data / "session.out");
+    // The diagnostics of version 1 (one error) and of version 4 (none), then the answer.
+    EXPECT_NE(out.find("\"version\":1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"version\":2"), std::string::npos) << out;
+    const size_t last = out.find("\"version\":4");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_LT(last, out.find("\"id\":2"));
+}
+
 TEST_F(LanguageServer, EndsWhenItsInputEnds) {
     initialize(Json::object());
     lsp.closeInput();
