@@ -10,6 +10,7 @@
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
+#include "scene/object.h"
 #include "script/syntax_tree.h"
 #include "script/vocabulary.h"
 
@@ -38,36 +39,6 @@ std::vector<const SyntaxNode*> commandsOf(const ScriptProgram& program) {
             if (n->child[i]) stack.push_back(n->child[i]);
     }
     return found;
-}
-
-bool readBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* f = platform::openDataFile(path, "rb");
-    if (!f) return false;
-    bool ok = readWholeFile(f, bytes);
-    fclose(f);
-    return ok;
-}
-
-// The texture base names a mesh file names, read as loadObject would find the file:
-// gfx first, then 3ds, then obj (which names none). Empty when none of them reads.
-bool meshTextures(const std::string& base, std::string& file, std::vector<TextureRequest>& names) {
-    std::vector<uint8_t> bytes;
-    if (readBytes(base + ".gfx", bytes)) {
-        GfxContent c;
-        if (parseGfx(bytes.data(), bytes.size(), c)) {
-            file = ".gfx";
-            names = c.bases;
-            return true;
-        }
-    }
-    bytes.clear();
-    if (readBytes(base + ".3ds", bytes)) {
-        std::vector<cMesh> meshes;
-        file = ".3ds";
-        return parse3ds(bytes.data(), bytes.size(), meshes, names);
-    }
-    file = ".obj";
-    return true;
 }
 
 // As loadImage looks an image up: the name, then with ".jpg", then with ".png",
@@ -164,20 +135,23 @@ void checkCommand(Finding& found, AssetLookups& known, const std::string& data, 
     }
 }
 
-// The missing or unsafe textures of one mesh, each reported once.
+// The missing or unsafe textures of one mesh, each reported once. MTL and glTF
+// maps are named as written ("wood.tga"); the lookup also tries the name without
+// its extension.
 std::vector<CheckFinding> meshFindings(const std::string& data, const std::string& name) {
     std::vector<CheckFinding> found;
     std::string file;
     std::vector<TextureRequest> textures;
-    if (!meshTextures(data + name, file, textures)) return found;
+    if (!meshFileTextures(data, name, file, textures)) return found;
     std::set<std::string> reported;
     for (const TextureRequest& t : textures) {
-        if (t.name.empty() || !reported.insert(t.name).second) continue;
-        if (!isConfinedName(t.name.c_str()))
+        const std::string& shown = t.file.empty() ? t.name : t.file;
+        if (t.name.empty() || !reported.insert(shown).second) continue;
+        if (!isConfinedName(shown.c_str()))
             found.push_back({0, kNoSpan, false,
-                             name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded"});
-        else if (!imageExists(data, t.name))
-            found.push_back({0, kNoSpan, false, name + file + ": texture \"" + t.name + "\" not found"});
+                             name + file + ": texture \"" + shown + "\" lies outside the data folder and is not loaded"});
+        else if (!imageExists(data, t.name) && (t.file.empty() || !imageExists(data, t.file)))
+            found.push_back({0, kNoSpan, false, name + file + ": texture \"" + shown + "\" not found"});
     }
     return found;
 }
@@ -215,11 +189,14 @@ std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::s
             continue;
         }
         if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
-        const platform::FileStamp gfx = platform::fileStamp(data + name + ".gfx");
-        const platform::FileStamp threeDs = platform::fileStamp(data + name + ".3ds");
+        AssetLookups::Mesh files;
+        for (size_t i = 0; i < std::size(kMeshExtensions); ++i)
+            files.stamps[i] = platform::fileStamp(data + name + kMeshExtensions[i]);
         auto m = known.meshes.find(name);
-        if (m == known.meshes.end() || !(m->second.gfx == gfx) || !(m->second.threeDs == threeDs))
-            m = known.meshes.insert_or_assign(name, AssetLookups::Mesh{gfx, threeDs, meshFindings(data, name)}).first;
+        if (m == known.meshes.end() || m->second.stamps != files.stamps) {
+            files.found = meshFindings(data, name);
+            m = known.meshes.insert_or_assign(name, std::move(files)).first;
+        }
         // A mesh's textures are reported (without a line) where it is loaded first.
         for (CheckFinding f : m->second.found) {
             f.where = n->where;

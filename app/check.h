@@ -11,6 +11,8 @@
 // places in the text.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,17 +28,21 @@ struct CheckFinding {
     std::string text;             // as --check prints it after "line N: " (and "warning: ")
 };
 
+// The files a mesh is read from, whose changes a kept finding must follow.
+inline constexpr const char* kMeshExtensions[] = {".gfx", ".3ds", ".obj", ".gltf", ".glb"};
+
 // What a long-lived checker (the editor) keeps of the data folder between checks:
 // the kind of each load name, the missing faces of each six-image set and the
 // texture findings of each mesh. Dropped when the folder's entries change; a mesh's
-// findings also when its file does.
+// findings also when one of its files does (a material library or image rewritten
+// in place is seen once the folder or the mesh file changes).
 struct AssetLookups {
     std::string folder;
     platform::FileStamp folderStamp;
     std::map<std::string, int> kinds;
     std::map<std::string, std::string> faceSets;
     struct Mesh {
-        platform::FileStamp gfx, threeDs;
+        std::array<platform::FileStamp, std::size(kMeshExtensions)> stamps;
         std::vector<CheckFinding> found;
     };
     std::map<std::string, Mesh> meshes;

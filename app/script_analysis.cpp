@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -320,33 +321,31 @@ void addScriptNames(std::vector<CompletionItem>& out, const ScriptAnalysis& a, i
     }
 }
 
-// The mesh, image and program names load can find in the data folder: files whose
-// name without its extension is a name the script can quote (not a keyword).
+// The names load can find in the data folder, each with what it would load: the
+// files' names without their extension, when the script can quote them (a word that
+// is no keyword) and the engine's lookup finds an asset by them.
 void addFileNames(std::vector<CompletionItem>& out, const ScriptAnalysis& a) {
     if (a.dataFolder.empty()) return;
-    static const struct {
-        const char* ext;
-        const char* kind;
-    } kKinds[] = {{"gfx", "mesh"}, {"3ds", "mesh"}, {"obj", "mesh"}, {"png", "image"}, {"jpg", "image"},
-                  {"vp", "ARB vertex program"}, {"fp", "ARB fragment program"}, {"vert", "GLSL program"},
-                  {"frag", "GLSL program"}};
-    std::set<std::string> offered;
+    std::map<std::string, std::string> files;   // base name -> its files
     for (const std::string& file : platform::folderFiles(a.dataFolder)) {
         const size_t dot = file.rfind('.');
         if (dot == std::string::npos || dot == 0) continue;
-        std::string ext = file.substr(dot + 1);
-        for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
         const std::string base = file.substr(0, dot);
-        for (const auto& k : kKinds) {
-            if (ext != k.ext || !isWordText(base)) continue;
-            const std::vector<ScriptToken> scanned = scanScript(base);
-            if (scanned.size() != 1 || scanned[0].token != T_ID) continue;   // a keyword cannot be quoted
-            if (!offered.insert(base).second) continue;
-            // The kind load will take it as: the first extension found, as the engine looks.
-            const int kind = detectAssetKind(a.dataFolder, base.c_str());
-            const char* what = kind == kAssetMesh ? "mesh" : kind == kAssetImage ? "image" : k.kind;
-            out.push_back({CompletionItem::FileName, base, std::string(what) + " (" + file + ")", "", base, ""});
-        }
+        if (!isWordText(base)) continue;
+        std::string& list = files[base];
+        list += (list.empty() ? "" : ", ") + file;
+    }
+    for (const auto& [base, list] : files) {
+        const std::vector<ScriptToken> scanned = scanScript(base);
+        if (scanned.size() != 1 || scanned[0].token != T_ID) continue;   // a keyword cannot be quoted
+        const int kind = detectAssetKind(a.dataFolder, base.c_str());
+        const char* what = kind == kAssetMesh            ? "mesh"
+                           : kind == kAssetImage         ? "image"
+                           : kind == kAssetArbVertex     ? "ARB vertex program"
+                           : kind == kAssetArbFragment   ? "ARB fragment program"
+                           : kind == kAssetGlslVertex || kind == kAssetGlslFragment ? "GLSL program"
+                                                         : nullptr;
+        if (what) out.push_back({CompletionItem::FileName, base, std::string(what) + " (" + list + ")", "", base, ""});
     }
 }
 

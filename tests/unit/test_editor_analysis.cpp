@@ -50,7 +50,7 @@ protected:
         folder = fs::temp_directory_path() / ("analysis-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         for (const char* f : {"crate.obj", "planks.png", "Water.jpg", "water.png", "two words.png", "glass.vp",
-                              "notes.txt", "box.3ds", "box.png"})
+                              "notes.txt", "box.3ds", "box.png", "tree.glb"})
             std::ofstream(folder / f) << "x";
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -162,10 +162,11 @@ TEST_F(ScriptAnalysisTest, LoadNamesAreTheFilesTheEngineWouldLoad) {
     // A keyword cannot be quoted (water), a name with a space cannot be written, a
     // text file is no asset; box has a mesh and an image: load takes the mesh.
     EXPECT_EQ(got, (std::map<std::string, std::string>{{"Water", "image (Water.jpg)"},
-                                                       {"box", "mesh (box.3ds)"},
+                                                       {"box", "mesh (box.3ds, box.png)"},
                                                        {"crate", "mesh (crate.obj)"},
                                                        {"glass", "ARB vertex program (glass.vp)"},
-                                                       {"planks", "image (planks.png)"}}));
+                                                       {"planks", "image (planks.png)"},
+                                                       {"tree", "mesh (tree.glb)"}}));
     // A script with no folder has no names to offer.
     At none = analyse("a = load(\"|");
     EXPECT_TRUE(completeAt(*none.a, none.offset).items.empty());
