@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "assets/texture_table.h"
@@ -488,14 +489,13 @@ std::string hoverAt(const ScriptAnalysis& a, int32_t offset, ScriptSpan& where) 
             s += "\n\n`" + word + (c->element ? " E word" : " word") + " …;` takes " + describeValueCounts(c->valueCounts);
         return s;
     }
-    for (const LanguageWord* list : {kStatementWords, kExpressionWords}) {
-        const size_t count = list == kStatementWords ? std::size(kStatementWords) : std::size(kExpressionWords);
-        for (size_t i = 0; i < count; ++i)
-            if (word == list[i].word) {
+    for (std::span<const LanguageWord> list : {std::span<const LanguageWord>(kStatementWords),
+                                               std::span<const LanguageWord>(kExpressionWords)})
+        for (const LanguageWord& w : list)
+            if (word == w.word) {
                 where = t->where;
-                return "`" + std::string(list[i].form) + "`\n\n" + list[i].description;
+                return "`" + std::string(w.form) + "`\n\n" + w.description;
             }
-    }
     return "";
 }
 
