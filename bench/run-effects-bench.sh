@@ -5,8 +5,8 @@
 # Prints per side the median of the per-run medians of the wall time and of the
 # process CPU time per frame (every thread), and the ratios engine / peer; for the
 # screen passes also the cost each adds to the tori alone, and its ratio.
-# With INSTRUCTIONS=N each program also runs N frames under callgrind once per
-# scene, and the instructions per frame (every thread) are printed.
+# With INSTRUCTIONS=N each program also runs N and 3N frames under callgrind once
+# per scene, and the instructions per frame (every thread) between the two are printed.
 # Usage: bench/run-effects-bench.sh [BUILD_DIR] [ROUNDS] [SECONDS]
 # BEFORE=<an earlier bench_effects_peer> adds that build as the side "before";
 # SCENES="0 1" limits the scenes.
@@ -23,15 +23,26 @@ run() {
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 field() { awk -v label="$1" '{for (i = 1; i <= NF; ++i) if ($i == label) print ($(i-1) == "ms") ? $(i-2) : $(i-1)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b == 0) ? 0 : a / b}'; }
-# Instructions per frame of N measured frames: the dump callgrind writes for them.
-instructions() {
-  local out n=$1; shift
+# Instructions per frame (every thread): the "measured frames" dump of a run of N
+# frames and of one of 3N, and the difference over the 2N frames between them. The
+# dump alone is not the measured frames' cost: the client request zeroes only the
+# calling thread's counters, so llvmpipe's rasteriser threads bring their warm-up
+# frames into it (two frames of the engine's particles, one of the peer's, whose
+# first frame draws none); the difference of the two runs leaves that out.
+dumped() {
+  local out n=$1 prog=$2 scene=$3
   out=$(mktemp -d)
-  run valgrind --tool=callgrind --callgrind-out-file="$out/cg.%p" "$@" >/dev/null 2>&1 || true
+  run valgrind --tool=callgrind --callgrind-out-file="$out/cg.%p" "$prog" "-$n" "$scene" >/dev/null 2>&1 || true
   local dump
   dump=$(grep -l "measured frames" "$out"/cg.* | head -1)
-  awk -v n="$n" '/^(summary|totals):/ {print $2 / n / 1e6; exit}' "$dump"
+  awk '/^(summary|totals):/ {print $2; exit}' "$dump"
   rm -rf "$out"
+}
+instructions() {
+  local n=$1 prog=$2 scene=$3 few many
+  few=$(dumped "$n" "$prog" "$scene")
+  many=$(dumped $((3 * n)) "$prog" "$scene")
+  awk -v a="$few" -v b="$many" -v n="$n" 'BEGIN {print (b - a) / (2 * n) / 1e6}'
 }
 declare -A mw=() mc=()
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -77,7 +88,7 @@ for scene in ${SCENES:-0 1 2 3 4 5 6 7}; do
     for ((k = 0; k < ${#programs[@]} / 2; ++k)); do
       side=${programs[2 * k]}
       printf '  %-9s %.1f M instructions a frame\n' "$side" \
-        "$(instructions "$INSTRUCTIONS" "${programs[2 * k + 1]}" "-$INSTRUCTIONS" "$scene")"
+        "$(instructions "$INSTRUCTIONS" "${programs[2 * k + 1]}" "$scene")"
     done
   fi
   if ((scene > 3)) && [[ -n "${mw[engine.3]:-}" ]]; then

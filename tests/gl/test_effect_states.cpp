@@ -198,12 +198,39 @@ TEST_F(EffectStates, SkyAndParticlePicturesAreTheOnesBeforeTheEffectsSetTheirSta
     EXPECT_TRUE(switchIsOn(e->gl, kGlMultisample) == e->multisample);
 }
 
+// A pass before the scene that leaves multisampling off (a working texture's, the
+// last frame's screen passes) does not reach the viewer's pass: the particles drawn
+// in it are smoothed as the context allows.
+TEST_F(EffectStates, TheScenePassIsMultisampledWhateverRanBefore) {
+    if (!e->multisample) GTEST_SKIP() << "the context has no samples";
+    VALDRIN_NEEDS_SLOTS(1, kTableSlots, "particle emitter");
+    e->textures[0].inUse = 1;
+    particleScene(1);
+    setSwitch(e->gl, kGlMultisample, false);
+    begin();
+    EXPECT_EQ(glIsEnabled(GL_MULTISAMPLE), GL_TRUE);
+    overlays();
+    swap();
+}
+
 TEST_F(EffectStates, StreamedVerticesDrawAlikeFromBufferObjectsAndClientArrays) {
     VALDRIN_NEEDS_SLOTS(2, kTableSlots, "particle emitter");
     if (!e->bufferObjects) GTEST_SKIP() << "the context has no buffer objects";
     e->textures[0].inUse = 1;
     const int16_t checker = solidTexture("plain", Rgba{200, 160, 90, 255});
     waterScene(checker);
+    // A fluid on a second grid beside the water: still, but rewritten every step.
+    const bench::Grid g = bench::waterGrid();
+    testobj::Shape grid;
+    grid.v = g.v;
+    grid.uv = g.uv;
+    grid.idx = g.idx;
+    cObject& pool = testobj::place(*e, 1, {grid}, {bench::kWaterCentre[0] + 70, bench::kWaterCentre[1],
+                                                   bench::kWaterCentre[2] - 60});
+    pool.meshes[0].materials[0].texture[kTexBase] = checker;
+    const float fluid = float(run(kClassNew, "cFluide", 1).result);
+    ASSERT_GE(fluid, 0);
+    run(kClassFluid, "active", fluid, 1);
     particleScene(2);
     // Both paths run the same frames from the same seed; the second takes the pictures.
     auto pictures = [&](bool buffers) {
@@ -218,6 +245,8 @@ TEST_F(EffectStates, StreamedVerticesDrawAlikeFromBufferObjectsAndClientArrays) 
     EXPECT_TRUE(isBuffer(p.stream.name));
     const cMesh& water = e->objects.at(0)->meshes[0];
     ASSERT_NE(water.stream.name, 0u);
+    const cMesh& fluidMesh = e->objects.at(1)->meshes[0];
+    ASSERT_NE(fluidMesh.stream.name, 0u);
     // Reset the simulations so the client-array frames see the same heights.
     for (int i = 0; i < e->particles.count; ++i) run(kClassParticle, "total", float(i), float(bench::kParticlesEach));
     const Picture client = pictures(false);
