@@ -198,6 +198,39 @@ TEST_F(EffectStates, SkyAndParticlePicturesAreTheOnesBeforeTheEffectsSetTheirSta
     EXPECT_TRUE(switchIsOn(e->gl, kGlMultisample) == e->multisample);
 }
 
+// Faces without alpha are drawn opaque; a face image with alpha still lets the
+// background colour through, as under the blending the scene effects leave on.
+TEST_F(EffectStates, SkyFacesWithAlphaLetTheBackgroundThrough) {
+    setClearColour(*e, 1, 0, 0, 1);
+    ASSERT_EQ(run(kClassNew, "cSkybox").result, 1);
+    run(kClassSkybox, "active", 1);
+    struct Case {
+        const char* name;
+        int channels;
+        int red, blue;   // expected at the centre
+    } cases[] = {{"opaque", 3, 0, 255}, {"veiled", 4, 127, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> pixels = c.channels == 3 ? std::vector<uint8_t>(16 * 16 * 3, 0)
+                                                            : std::vector<uint8_t>(16 * 16 * 4, 0);
+        std::vector<uint8_t> face = pixels;
+        for (size_t i = 0; i < face.size(); i += size_t(c.channels)) {
+            face[i + 2] = 255;
+            if (c.channels == 4) face[i + 3] = 128;
+        }
+        for (int k = 0; k < kSkyFaces; ++k)
+            saveImage(data / (std::string(c.name) + kSkyboxSuffixes[k] + ".png"), face, 16, 16, c.channels);
+        ASSERT_TRUE(run(kClassSkybox, c.name).recognised);
+        // The last frame's effects left blending on in the over mode.
+        setSwitch(e->gl, kGlBlend, true);
+        setBlendFunc(e->gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        const Picture p = framePicture();
+        const size_t centre = 3 * (size_t(e->height / 2) * e->width + e->width / 2);
+        EXPECT_NEAR(p[centre], c.red, 3);
+        EXPECT_NEAR(p[centre + 2], c.blue, 3);
+    }
+}
+
 // A pass before the scene that leaves multisampling off (a working texture's, the
 // last frame's screen passes) does not reach the viewer's pass: the particles drawn
 // in it are smoothed as the context allows.
