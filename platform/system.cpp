@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <strings.h>
@@ -278,5 +279,7 @@ std::vector<std::string> folderFiles(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+void keepFreedMemory() { mallopt(M_TRIM_THRESHOLD, 64 << 20); }
 
 }  // namespace platform
