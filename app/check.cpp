@@ -16,21 +16,11 @@
 
 namespace {
 
+// What a check found, each with the statement's line and the name it is about.
 struct Finding {
-    int problems = 0;
-    int warnings = 0;
-    void report(int line, const std::string& text) {
-        ++problems;
-        print(line, text);
-    }
-    void warn(int line, const std::string& text) {
-        ++warnings;
-        print(line, "warning: " + text);
-    }
-    static void print(int line, const std::string& text) {
-        if (line > 0) printf("line %d: ", line);
-        printf("%s\n", text.c_str());
-    }
+    std::vector<CheckFinding> found;
+    void report(const SyntaxNode* n, const std::string& text) { found.push_back({n->line, n->where, false, text}); }
+    void warn(const SyntaxNode* n, const std::string& text) { found.push_back({n->line, n->where, true, text}); }
 };
 
 // The statements that send records, in tree order (the tree is walked with a
@@ -65,8 +55,10 @@ bool imageExists(const std::string& dataFolder, const std::string& name) {
 
 // The faces of a six-image set (skybox or cube map) that the folder lacks, as
 // "sky_top, sky_left"; empty when all six are there.
-std::string missingFaces(const std::string& data, const std::string& name) {
-    std::string missing;
+std::string missingFaces(AssetLookups& known, const std::string& data, const std::string& name) {
+    auto it = known.faceSets.find(name);
+    if (it != known.faceSets.end()) return it->second;
+    std::string& missing = known.faceSets[name];
     for (const char* suffix : kSkyboxSuffixes) {
         if (imageExists(data, name + suffix)) continue;
         if (!missing.empty()) missing += ", ";
@@ -87,62 +79,132 @@ int valuesGiven(const SyntaxNode* n) {
 }
 
 // A name longer than the record holds is sent cut: what the engine then works with.
-std::string sentName(Finding& found, int line, const char* keyword, const std::string& name) {
+std::string sentName(Finding& found, const SyntaxNode* n, const char* keyword) {
+    const std::string& name = n->symbol->name;
     if (name.size() < size_t(kCommandNameSize)) return name;
     const std::string cut = name.substr(0, kCommandNameSize - 1);
-    found.warn(line, std::string(keyword) + ": " + quoted(name) + " is longer than " +
+    found.warn(n, std::string(keyword) + ": " + quoted(name) + " is longer than " +
                          std::to_string(kCommandNameSize - 1) + " characters and is sent cut to " + quoted(cut));
     return cut;
 }
 
 // One command statement against the vocabulary: its word, the spelling that
 // selected it, the values it gives, and the image sets it names.
-void checkCommand(Finding& found, const std::string& data, const SyntaxNode* n) {
+void checkCommand(Finding& found, AssetLookups& known, const std::string& data, const SyntaxNode* n) {
     const CommandClassInfo& c = *commandClassInfo(commandClassOf(n->kind));
     const std::string where = c.keyword;
-    const std::string name = sentName(found, n->line, c.keyword, n->symbol->name);
+    const std::string name = sentName(found, n, c.keyword);
     const CommandWord* w = wordFor(c, name.c_str());
     const CommandWord* near[3];
     const std::string suggestion = w ? "" : didYouMean(near, nearestWords(c, name, near));
     if (!w) {
         if (c.otherNames == OtherNames::FaceSet) {
-            const std::string missing = missingFaces(data, name);
+            const std::string missing = missingFaces(known, data, name);
             if (!missing.empty())
-                found.report(n->line, "skybox(\"" + name + "\"): face images missing: " + missing +
+                found.report(n, "skybox(\"" + name + "\"): face images missing: " + missing +
                                           " (a set needs all six: _top, _bottom, _left, _right, _back, _front)" +
                                           (suggestion.empty() ? "" : "; or " + suggestion));
             return;
         }
         if (c.classId == kClassNew && name.find("cObject") != std::string::npos) {
-            found.report(n->line, "new: objects are made by load(\"name\"), not by new");
+            found.report(n, "new: objects are made by load(\"name\"), not by new");
             return;
         }
         const char* what = c.classId == kClassNew || c.classId == kClassDelete ? ": unknown class "
                            : c.classId == kClassStatus                          ? ": unknown query "
                                                                                 : ": unknown command word ";
-        found.report(n->line, where + what + quoted(name) + (suggestion.empty() ? "" : " (" + suggestion + ")"));
+        found.report(n, where + what + quoted(name) + (suggestion.empty() ? "" : " (" + suggestion + ")"));
         return;
     }
     if (!exactWord(c, name)) {
         if (c.classId == kClassDelete && w->names < 0)
-            found.warn(n->line, "delete: " + quoted(name) + " contains 'all' and acts as delete all: the whole scene goes");
+            found.warn(n, "delete: " + quoted(name) + " contains 'all' and acts as delete all: the whole scene goes");
         else
-            found.warn(n->line, where + ": " + quoted(name) + " is taken as " + quoted(w->word) + " (it contains it)");
+            found.warn(n, where + ": " + quoted(name) + " is taken as " + quoted(w->word) + " (it contains it)");
     }
     // Status always takes its one value, which the singletons ignore.
     const int given = valuesGiven(n);
     if (c.classId != kClassStatus && (given < fewestValues(*w) || given > valueCount(*w)))
-        found.report(n->line, where + " " + quoted(w->word) + " " + describeTakes(*w) + ", not " +
+        found.report(n, where + " " + quoted(w->word) + " " + describeTakes(*w) + ", not " +
                                   (given == 0 ? std::string("none") : std::to_string(given)));
     if (c.classId == kClassScene && std::string_view(w->word) == "cubemap") {
-        const std::string missing = missingFaces(data, "CUBEMAP");
+        const std::string missing = missingFaces(known, data, "CUBEMAP");
         if (!missing.empty())
-            found.report(n->line, "scene cubemap: face images missing: " + missing +
+            found.report(n, "scene cubemap: face images missing: " + missing +
                                       " (a set needs all six: _top, _bottom, _left, _right, _back, _front)");
     }
 }
 
+// The missing or unsafe textures of one mesh, each reported once. MTL and glTF
+// maps are named as written ("wood.tga"); the lookup also tries the name without
+// its extension.
+std::vector<CheckFinding> meshFindings(const std::string& data, const std::string& name) {
+    std::vector<CheckFinding> found;
+    std::string file;
+    std::vector<TextureRequest> textures;
+    if (!meshFileTextures(data, name, file, textures)) return found;
+    std::set<std::string> reported;
+    for (const TextureRequest& t : textures) {
+        const std::string& shown = t.file.empty() ? t.name : t.file;
+        if (t.name.empty() || !reported.insert(shown).second) continue;
+        if (!isConfinedName(shown.c_str()))
+            found.push_back({0, kNoSpan, false,
+                             name + file + ": texture \"" + shown + "\" lies outside the data folder and is not loaded"});
+        else if (!imageExists(data, t.name) && (t.file.empty() || !imageExists(data, t.file)))
+            found.push_back({0, kNoSpan, false, name + file + ": texture \"" + shown + "\" not found"});
+    }
+    return found;
+}
+
+// Lookups that are still true of the folder (all of them dropped when its entries
+// changed). A file rewritten in place under another case of its name is seen only
+// once the folder changes.
+void refresh(AssetLookups& l, const std::string& data) {
+    const platform::FileStamp stamp = platform::fileStamp(data);
+    if (l.folder != data || !(l.folderStamp == stamp)) {
+        l = AssetLookups{};
+        l.folder = data;
+        l.folderStamp = stamp;
+    }
+}
+
 }  // namespace
+
+std::vector<CheckFinding> checkScript(const ScriptProgram& program, const std::string& data, AssetLookups* lookups) {
+    AssetLookups scratch;
+    AssetLookups& known = lookups ? *lookups : scratch;
+    refresh(known, data);
+    Finding found;
+    std::set<std::string> checkedMeshes;
+    for (const SyntaxNode* n : commandsOf(program)) {
+        if (n->kind != NodeKind::Load) {
+            checkCommand(found, known, data, n);
+            continue;
+        }
+        const std::string name = sentName(found, n, "load");
+        auto k = known.kinds.find(name);
+        const int kind = k != known.kinds.end() ? k->second : (known.kinds[name] = detectAssetKind(data, name.c_str()));
+        if (kind == kAssetNone) {
+            found.report(n, "load(\"" + n->symbol->name + "\"): no mesh, image or program file of that name");
+            continue;
+        }
+        if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
+        AssetLookups::Mesh files;
+        for (size_t i = 0; i < std::size(kMeshExtensions); ++i)
+            files.stamps[i] = platform::fileStamp(data + name + kMeshExtensions[i]);
+        auto m = known.meshes.find(name);
+        if (m == known.meshes.end() || m->second.stamps != files.stamps) {
+            files.found = meshFindings(data, name);
+            m = known.meshes.insert_or_assign(name, std::move(files)).first;
+        }
+        // A mesh's textures are reported (without a line) where it is loaded first.
+        for (CheckFinding f : m->second.found) {
+            f.where = n->where;
+            found.found.push_back(f);
+        }
+    }
+    return found.found;
+}
 
 int checkDataFolder(const std::string& folder) {
     if (!platform::isDirectory(folder.c_str())) {
@@ -150,48 +212,21 @@ int checkDataFolder(const std::string& folder) {
         return 2;
     }
     const std::string data = folder.back() == '/' ? folder : folder + "/";
-    Finding found;
     std::string text;
     std::string why;
     if (!platform::readScriptText(data + "script.txt", text, &why)) {
-        found.report(0, data + "script.txt: " + (why.empty() ? std::string("not found") : why));
+        printf("%sscript.txt: %s\n", data.c_str(), why.empty() ? "not found" : why.c_str());
         fflush(stdout);
         return 1;
     }
     ScriptProgram program;
     parseScript(program, text);
-    found.problems += program.errorCount;
-
-    std::set<std::string> checkedMeshes;
-    std::map<std::string, int> kinds;   // a name is looked up in the folder once
-    for (const SyntaxNode* n : commandsOf(program)) {
-        if (n->kind != NodeKind::Load) {
-            checkCommand(found, data, n);
-            continue;
-        }
-        const std::string name = sentName(found, n->line, "load", n->symbol->name);
-        auto known = kinds.find(name);
-        const int kind = known != kinds.end() ? known->second : (kinds[name] = detectAssetKind(data, name.c_str()));
-        if (kind == kAssetNone) {
-            found.report(n->line, "load(\"" + n->symbol->name + "\"): no mesh, image or program file of that name");
-            continue;
-        }
-        if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
-        std::string file;
-        std::vector<TextureRequest> textures;
-        if (!meshFileTextures(data, name, file, textures)) continue;
-        std::set<std::string> reported;
-        for (const TextureRequest& t : textures) {
-            // MTL and glTF maps are named as written ("wood.tga"); the lookup also
-            // tries the name without its extension.
-            const std::string& shown = t.file.empty() ? t.name : t.file;
-            if (t.name.empty() || !reported.insert(shown).second) continue;
-            if (!isConfinedName(shown.c_str()))
-                found.report(0, name + file + ": texture \"" + shown + "\" lies outside the data folder and is not loaded");
-            else if (!imageExists(data, t.name) && (t.file.empty() || !imageExists(data, t.file)))
-                found.report(0, name + file + ": texture \"" + shown + "\" not found");
-        }
+    int problems = program.errorCount;
+    for (const CheckFinding& f : checkScript(program, data)) {
+        if (f.line > 0) printf("line %d: ", f.line);
+        printf("%s%s\n", f.warning ? "warning: " : "", f.text.c_str());
+        if (!f.warning) ++problems;
     }
     fflush(stdout);
-    return found.problems == 0 ? 0 : 1;
+    return problems == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Program entry: valdrin [--stats] [--monitor SECONDS] [--samples N] [--headless] [--size WxH]
 //                        [--watch | --capture N [--from K] [--fps F]] [DIR]
 //                valdrin --check [DIR]
+//                valdrin --lsp
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "app/frame_stats.h"
+#include "app/language_server.h"
 #include "app/script_tools.h"
 #include "platform/platform.h"
 
@@ -25,6 +27,7 @@ const char* kUsage =
     "usage: valdrin [--stats] [--monitor SECONDS] [--samples N] [--headless] [--size WxH]\n"
     "               [--watch | --capture N [--from K] [--fps F]] [DIR]\n"
     "       valdrin --check [DIR]\n"
+    "       valdrin --lsp\n"
     "  DIR       data folder holding script.txt and its assets (default: Data/ beside the program)\n"
     "  --stats   print frame-time statistics to standard error at shutdown\n"
     "  --monitor SECONDS\n"
@@ -45,6 +48,8 @@ const char* kUsage =
     "  --check   check the script, its command words and the files it loads without\n"
     "            opening a window; exit 0 when clean (warnings alone included), 1 when\n"
     "            something was reported\n"
+    "  --lsp     serve editors as a language server for scene scripts over standard\n"
+    "            input and output (no window, no display)\n"
     "  --help    show this help\n"
     "  --version show the version\n"
     "exit code: 0 a normal end, 1 start-up failed, 2 a usage error or no data folder,\n"
@@ -92,6 +97,19 @@ int main(int argc, char** argv) {
         if (strcmp(a, "--check") == 0) {
             check = true;
             continue;
+        }
+        if (strcmp(a, "--lsp") == 0) {
+            // The editor starts it alone: anything beside it is a mistake of its settings.
+            if (argc != 2) {
+                fprintf(stderr, "valdrin: --lsp takes no other argument\n%s", kUsage);
+                return 2;
+            }
+            FILE* protocol = platform::takeStandardOutput();
+            if (!protocol) {
+                fprintf(stderr, "valdrin: --lsp cannot use standard output\n");
+                return 1;
+            }
+            return runLanguageServer(stdin, protocol);
         }
         if (strcmp(a, "--stats") == 0) {
             withStats = true;

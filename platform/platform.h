@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -88,6 +90,14 @@ bool quitRequested(int quitKey);
 // GLFW key code → virtual-key code (0 when the key has none).
 int virtualKey(int glfwKey);
 
+// ---- memory -------------------------------------------------------------------
+
+// Freed heap memory is kept for reuse instead of going back to the system as soon as
+// the top of the heap is free: the driver's per-draw buffers (llvmpipe's vertex and
+// upload memory) were freed and grown again every frame, hundreds of page faults a
+// frame on fresh pages. Up to 64 MiB of free heap stays.
+void keepFreedMemory();
+
 // ---- time and threads ---------------------------------------------------------
 
 // Milliseconds of a monotonic clock counted from the first call, as a wrapping
@@ -118,6 +128,13 @@ bool startThread(int (*fn)(void*), void* arg, size_t stackBytes);
 // ---- diagnostics --------------------------------------------------------------
 
 void debugOutput(const char* text);
+// Hands the process's standard output to the caller as a stream of its own (a
+// protocol spoken over it) and sends whatever else is written to standard output
+// to standard error from then on. Null when that fails.
+FILE* takeStandardOutput();
+// True when bytes are waiting to be read from the stream's file (a client that sent
+// more than was read); false for streams without a file.
+bool inputWaiting(FILE* f);
 
 // ---- files --------------------------------------------------------------------
 
@@ -137,5 +154,12 @@ bool replaceFile(const std::string& path, const void* data, size_t size, std::st
 // when it cannot be read. `why` (when given) gets the reason when the file is there
 // but unreadable (a folder, no permission); it stays empty for a missing file.
 bool readScriptText(const std::string& path, std::string& text, std::string* why = nullptr);
+// The same for a text already in memory (an editor's buffer). When `dropped` is given
+// it receives, in order, the offsets in `raw` of the bytes left out before the end:
+// the byte-order mark's three and the CR of every CR LF.
+std::string scriptTextOf(std::string_view raw, std::vector<int32_t>* dropped = nullptr);
+// The names of the entries of a folder that are files (or links to files), sorted;
+// empty when it cannot be read.
+std::vector<std::string> folderFiles(const std::string& folder);
 
 }  // namespace platform

@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -101,6 +104,35 @@ void debugOutput(const char* text) {
     fflush(stderr);
 }
 
+bool inputWaiting(FILE* f) {
+    const int fd = fileno(f);
+    if (fd < 0) return false;
+    // A file always polls readable: what waits is what lies past the offset.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        return at >= 0 && at < st.st_size;
+    }
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+FILE* takeStandardOutput() {
+    fflush(stdout);
+    const int own = dup(STDOUT_FILENO);
+    if (own < 0) return nullptr;
+    FILE* f = fdopen(own, "wb");
+    if (!f) {
+        close(own);
+        return nullptr;
+    }
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
 std::string executableFolder() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -191,28 +223,63 @@ bool readScriptText(const std::string& path, std::string& text, std::string* why
         if (why && errno != 0 && errno != ENOENT) *why = strerror(errno);
         return false;
     }
-    text.clear();
+    std::string raw;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
     bool ok = !ferror(f);
     if (!ok && why) *why = strerror(errno);   // a folder opens, then fails to read
     fclose(f);
+    text = scriptTextOf(raw);
+    return ok;
+}
+
+std::string scriptTextOf(std::string_view raw, std::vector<int32_t>* dropped) {
     // Text mode as the scripts' home platform reads it: a Ctrl-Z ends the text (old
     // editors leave one at the end). A UTF-8 byte-order mark at the start is skipped
     // (common editors write one). Either would otherwise be a syntax error the author
     // cannot see.
-    size_t end = text.find('\x1A');
-    if (end != std::string::npos) text.resize(end);
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    // Every CR LF pair becomes LF; a lone CR stays (the scanner rejects it).
-    size_t out = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        text[out++] = text[i];
+    raw = raw.substr(0, raw.find('\x1A'));
+    std::string text;
+    text.reserve(raw.size());
+    size_t i = 0;
+    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        i = 3;
+        if (dropped) dropped->insert(dropped->end(), {0, 1, 2});
     }
-    text.resize(out);
-    return ok;
+    // Every CR LF pair becomes LF; a lone CR stays (the scanner rejects it).
+    while (i < raw.size()) {
+        size_t cr = raw.find('\r', i);
+        if (cr == std::string_view::npos) cr = raw.size();
+        text.append(raw.data() + i, cr - i);
+        if (cr == raw.size()) break;
+        if (cr + 1 < raw.size() && raw[cr + 1] == '\n') {
+            if (dropped) dropped->push_back(int32_t(cr));
+        } else {
+            text += '\r';
+        }
+        i = cr + 1;
+    }
+    return text;
 }
+
+std::vector<std::string> folderFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return names;
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+        struct stat st;
+        if (e->d_type != DT_REG && (stat((base + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
+        names.push_back(e->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void keepFreedMemory() { mallopt(M_TRIM_THRESHOLD, 64 << 20); }
 
 }  // namespace platform

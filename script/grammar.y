@@ -9,20 +9,35 @@
 
 %code requires {
 #include "script/syntax_tree.h"
+// Spans are plain numbers: the parse stack may be grown by copying them.
+#define YYLTYPE_IS_TRIVIAL 1
 #ifndef YY_TYPEDEF_YY_SCANNER_T
 #define YY_TYPEDEF_YY_SCANNER_T
 typedef void* yyscan_t;
 #endif
 struct ParseState;
 struct ArgPack;
-// A name as the grammar reads it: its symbol and the line it stands on.
+// A name as the grammar reads it: its symbol, the line it stands on and its place.
 struct NameRef {
     Symbol* symbol;
     int line;
+    ScriptSpan where;
 };
 }
 
 %code {
+// A rule's span runs from its first symbol's start to its last one's end; an empty
+// rule sits where the symbol before it ended.
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                      \
+    do {                                                                     \
+        if (N) {                                                             \
+            (Current) = YYRHSLOC(Rhs, 1);                                    \
+            (Current).end = YYRHSLOC(Rhs, N).end;                            \
+        } else {                                                             \
+            (Current) = emptySpanAt(state, YYRHSLOC(Rhs, 0).end);           \
+        }                                                                    \
+    } while (0)
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -34,13 +49,22 @@ struct NameRef {
 #include "script/vocabulary.h"
 #include "lexer.h"
 
-static void yyerror(yyscan_t scanner, ParseState* state, const char* message);
+static void yyerror(const ScriptSpan* where, yyscan_t scanner, ParseState* state, const char* message);
+
+// Every error is counted and recorded with its place; a quiet parse (an editor's)
+// prints nothing. True when the error is to be printed.
+static bool reportError(ParseState* s, int line, const char* message, const std::string& reason,
+                        const ScriptSpan& where) {
+    ++s->program->errorCount;
+    s->program->errors.push_back({line, message, where, reason});
+    return !s->program->quiet;
+}
 
 // The scanner seen through the parser's eyes: each token is kept with its place,
 // with the one before it and the blocks still open, for the reasons of errors.
-static int nextToken(YYSTYPE* value, yyscan_t scanner, ParseState* s) {
+static int nextToken(YYSTYPE* value, YYLTYPE* where, yyscan_t scanner, ParseState* s) {
     s->previous = s->current;
-    const int token = yylex(value, scanner);
+    const int token = yylex(value, where, scanner);
     if (token == 0)
         s->current = {0, s->text.size(), 0, s->line};
     else
@@ -52,7 +76,7 @@ static int nextToken(YYSTYPE* value, yyscan_t scanner, ParseState* s) {
     }
     return token;
 }
-#define yylex(value, scanner) nextToken(value, scanner, state)
+#define yylex(value, where, scanner) nextToken(value, where, scanner, state)
 
 // Stands for an else branch whose statement builds no node (a function definition,
 // a return), so that the if still becomes IfElse.
@@ -68,7 +92,17 @@ static SyntaxNode* named(ParseState* s, NodeKind kind, NameRef name, SyntaxNode*
     SyntaxNode* n = newNode(*s->program, kind, c0, c1);
     n->symbol = name.symbol;
     n->line = name.line;
+    n->where = name.where;
     return n;
+}
+
+static SyntaxNode* spanned(SyntaxNode* n, const ScriptSpan& where) {
+    n->where = where;
+    return n;
+}
+
+static ScriptSpan emptySpanAt(const ParseState* s, int32_t offset) {
+    return {offset, offset, lineAt(*s->program, offset), columnAt(*s->program, offset)};
 }
 
 static SyntaxNode* number(ParseState* s, float value) { return newNumber(*s->program, value); }
@@ -91,6 +125,7 @@ static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* elem
     SyntaxNode* n = newNode(*s->program, kind, element, args->a[0], args->a[1], args->a[2], args->a[3]);
     n->symbol = name.symbol;
     n->line = name.line;
+    n->where = name.where;
     return n;
 }
 
@@ -99,20 +134,25 @@ static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, NameRef name, Arg
     SyntaxNode* n = newNode(*s->program, kind, args->a[0], args->a[1], args->a[2], args->a[3], args->a[4]);
     n->symbol = name.symbol;
     n->line = name.line;
+    n->where = name.where;
     return n;
 }
 
 // Returns the enclosing function so that its scope comes back after the body.
-static Symbol* beginFunction(ParseState* s, Symbol* function) {
+static Symbol* beginFunction(ParseState* s, const NameRef& name) {
+    Symbol* function = name.symbol;
     Symbol* outer = s->currentFunction;
     function->type = kSymbolFunction;
+    function->declared = name.where;
     // A definition states the whole parameter list; a second one replaces the first.
     function->parameters.clear();
     s->currentFunction = function;
     return outer;
 }
 
-static void addParameter(ParseState* s, Symbol* parameter) {
+static void addParameter(ParseState* s, const NameRef& name) {
+    Symbol* parameter = name.symbol;
+    if (!parameter->declared.known()) parameter->declared = name.where;
     if (s->currentFunction) s->currentFunction->parameters.push_back(parameter);
 }
 
@@ -129,10 +169,7 @@ static void checkCall(ParseState* s, NameRef call, SyntaxNode* args) {
     }
     int declared = int(function->parameters.size());
     if (given == declared) return;
-    ++s->program->errorCount;
     const std::string& name = function->name;
-    debugPrint("script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)", call.line,
-               name.c_str(), given, declared);
     std::string reason;
     if (function->type == kSymbolFunction) {
         reason = "'" + name + "' takes " + argumentCount(function->parameters.size());
@@ -147,17 +184,26 @@ static void checkCall(ParseState* s, NameRef call, SyntaxNode* args) {
             reason = "no function '" + name + "' is declared above this call" +
                      (function->scope ? " in this function's body" : "");
     }
-    printf("Script error\nline %d: wrong number of arguments in call to '%s' (%d instead of %d)\n    %s\n", call.line,
-           name.c_str(), given, declared, reason.c_str());
+    char message[160];
+    snprintf(message, sizeof message, "wrong number of arguments in call to '%s' (%d instead of %d)", name.c_str(),
+             given, declared);
+    if (!reportError(s, call.line, message, reason, call.where)) return;
+    debugPrint("script error\nline %d\n%s", call.line, message);
+    printf("Script error\nline %d: %s\n    %s\n", call.line, message, reason.c_str());
     fflush(stdout);
 }
 
-static void declareArray(ParseState* s, Symbol* array, float count) {
-    if (!allocateArray(*s->program, array, count)) yyerror(nullptr, s, "array too large");
+static void declareArray(ParseState* s, const NameRef& name, float count, const ScriptSpan& size) {
+    Symbol* array = name.symbol;
+    array->declared = name.where;
+    if (!allocateArray(*s->program, array, count)) yyerror(&size, nullptr, s, "array too large");
 }
 }
 
 %define api.pure full
+%locations
+%define api.location.type {ScriptSpan}
+%initial-action { @$ = ScriptSpan{0, 0, 1, 1}; }
 %define parse.error custom
 %lex-param {yyscan_t scanner}
 %parse-param {yyscan_t scanner} {ParseState* state}
@@ -223,23 +269,23 @@ statement
     | T_SLEEP expression T_ENDSTMT  { $$ = node(state, NodeKind::Sleep, $2); }
     /* The name becomes the current function before its parameters are read, so
        parameters and body names live in its scope. No executable node. */
-    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2.symbol); }
+    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2); }
       T_OPENPAR identlist T_CLOSEPAR compound_statement
-                                    { state->currentFunction = $3; $$ = nullptr; }
+                                    { state->currentFunction = $3; $2.symbol->definition = @$; $$ = nullptr; }
     | T_RETURN expression T_ENDSTMT { $$ = nullptr; }
     | T_EXIT T_ENDSTMT              { $$ = node(state, NodeKind::Exit); }
     /* Storage is allocated here, at parse time, once per statement in the text. */
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
-                                    { declareArray(state, $2.symbol, $4); $$ = node(state, NodeKind::Empty); }
+                                    { declareArray(state, $2, $4, @4); $$ = node(state, NodeKind::Empty); }
     /* Recovery: after a syntax error, skip to the next ";". */
     | error T_ENDSTMT               { $$ = node(state, NodeKind::ErrorStatement); }
     ;
 
 while_statement
     : T_WHILE T_OPENPAR expression T_CLOSEPAR statement
-                                    { $$ = node(state, NodeKind::While, $3, $5); }
+                                    { $$ = spanned(node(state, NodeKind::While, $3, $5), @$); }
     | T_FOR T_OPENPAR expression T_ENDSTMT expression T_ENDSTMT expression T_CLOSEPAR statement
-                                    { $$ = node(state, NodeKind::For, $3, $5, $7, $9); }
+                                    { $$ = spanned(node(state, NodeKind::For, $3, $5, $7, $9), @$); }
     ;
 
 if_statement
@@ -379,7 +425,7 @@ nonempty_identlist
 
 /* Reduced before the comma is shifted: parameters are appended in source order. */
 parameter
-    : identifier                    { addParameter(state, $1.symbol); }
+    : identifier                    { addParameter(state, $1); }
     ;
 
 identifier
@@ -387,6 +433,7 @@ identifier
         {
             $$.symbol = resolveSymbol(*state->program, $1, state->currentFunction, state->line);
             $$.line = state->line;
+            $$.where = @1;
         }
     ;
 
@@ -734,22 +781,23 @@ std::string syntaxReason(const yypcontext_t* ctx, const ParseState* s) {
 }  // namespace
 
 static int yyreport_syntax_error(const yypcontext_t* ctx, yyscan_t, ParseState* state) {
-    ++state->program->errorCount;
-    printf("Script error\nline %d: syntax error\n    %s\n", state->line, syntaxReason(ctx, state).c_str());
+    const std::string reason = syntaxReason(ctx, state);
+    if (!reportError(state, state->line, "syntax error", reason, *yypcontext_location(ctx))) return 0;
+    printf("Script error\nline %d: syntax error\n    %s\n", state->line, reason.c_str());
     fflush(stdout);
     return 0;
 }
 
 // The errors the parser reports through this: parse stack exhaustion and refused
 // arrays; each with its reason.
-static void yyerror(yyscan_t, ParseState* state, const char* message) {
-    ++state->program->errorCount;
+static void yyerror(const ScriptSpan* where, yyscan_t, ParseState* state, const char* message) {
     const std::string_view m = message;
     const char* reason = m == "array too large"
                              ? "an array holds at most 16,777,216 elements, and a script's arrays together "
                                "67,108,864"
                              : "more than 10,000 constructs are open at once here (nested too deeply), or the "
                                "script is too large to read";
+    if (!reportError(state, state->line, message, reason, where ? *where : kNoSpan)) return;
     printf("Script error\nline %d: %s\n    %s\n", state->line, message, reason);
     fflush(stdout);
 }
@@ -758,10 +806,11 @@ int parseScript(ScriptProgram& program, std::string_view text) {
     ParseState state;
     state.program = &program;
     state.text = text;
+    program.lineStarts.assign(1, 0);
     yyscan_t scanner = nullptr;
     // The scanner takes an int length; a text beyond that cannot be held.
     if (text.size() > size_t(INT_MAX) - 2 || yylex_init_extra(&state, &scanner) != 0) {
-        yyerror(nullptr, &state, "memory exhausted");
+        yyerror(nullptr, nullptr, &state, "memory exhausted");
         program.parseResult = 2;
         return 2;
     }

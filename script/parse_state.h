@@ -27,6 +27,7 @@ struct ParseState {
     ScriptProgram* program = nullptr;
     Symbol* currentFunction = nullptr;   // null outside function definitions
     int line = 1;                        // line counter: newlines consumed so far, plus 1
+    int32_t lineStart = 0;               // offset of the current line's first byte
     std::deque<std::string> texts;       // identifier copies from the scanner
     std::deque<ArgPack> packs;
     // Where the scanner is: the text, the bytes matched so far and the last match.

@@ -1,5 +1,7 @@
 #include "script/syntax_tree.h"
 
+#include <algorithm>
+
 #include "script/command.h"
 #include "script/interpreter.h"
 
@@ -98,4 +100,16 @@ bool allocateArray(ScriptProgram& program, Symbol* symbol, float count) {
     symbol->size = n;
     program.arrayElements += n;
     return ok;
+}
+
+// lineStarts[k] is where line k + 1 begins (lineStarts[0] is 0).
+int lineAt(const ScriptProgram& program, int32_t offset) {
+    const auto& starts = program.lineStarts;
+    return std::max(1, int(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()));
+}
+
+int columnAt(const ScriptProgram& program, int32_t offset) {
+    const auto& starts = program.lineStarts;
+    auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+    return int(offset - (after == starts.begin() ? 0 : *(after - 1))) + 1;
 }

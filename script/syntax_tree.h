@@ -33,6 +33,20 @@ constexpr int kNodeKindCount = 70;
 
 enum SymbolType : int32_t { kSymbolVariable = 0, kSymbolArray = 2, kSymbolFunction = 3 };
 
+// Where a piece of the script lies in the text the scanner read: byte offsets (the
+// end exclusive; -1 when it has no place) and the line and byte column, from 1, of
+// its first byte, counted as the scanner counts lines.
+struct ScriptSpan {
+    int32_t begin;
+    int32_t end;
+    int32_t line;
+    int32_t column;
+    bool known() const { return begin >= 0; }
+};
+// A plain aggregate (the parser's stacks copy spans; names carry them in its value
+// union), so places that may have none start from this.
+inline constexpr ScriptSpan kNoSpan{-1, -1, 0, 0};
+
 // One element count past which an array is refused: beyond 2^24 not every index is
 // a 32-bit float any more, so the upper elements could not all be reached.
 constexpr int32_t kMaxArrayElements = 1 << 24;
@@ -54,6 +68,8 @@ struct Symbol {
     int32_t size = 0;                   // element count of storage
     std::vector<Symbol*> parameters;    // a function's parameters in source order
     Symbol* scope = nullptr;            // function whose body the name appeared in; null at top level
+    ScriptSpan declared = kNoSpan;      // name in its array statement, function definition or parameter list
+    ScriptSpan definition = kNoSpan;    // a function: its whole definition
 
     bool hasStorage() const { return storage != nullptr; }
 };
@@ -65,6 +81,24 @@ struct SyntaxNode {
     SyntaxNode* child[5] = {};
     uint32_t flags = 0;                 // filled in by the interpreter's analysis
     int32_t line = 0;                   // named nodes (load, new, delete, status): their line
+    // Nodes with a symbol: the name (a scene statement's command word); loops: the
+    // whole statement.
+    ScriptSpan where = kNoSpan;
+};
+
+// A token as the parse read it: its number (T_ID …) and its place.
+struct PlacedToken {
+    int token;
+    ScriptSpan where;
+};
+
+// An error of the parse as the engine reports it: the line it prints and the text
+// after "line N: " (or the argument-count message), placed at the token it was found on.
+struct ScriptError {
+    int32_t line = 0;
+    std::string message;
+    ScriptSpan where = kNoSpan;
+    std::string reason;                 // the line printed below it: what was found, what was wanted
 };
 
 struct ScopedNameHash {
@@ -81,6 +115,11 @@ struct ScriptProgram {
     int parseResult = 0;                // 0 accepted, 1 aborted, 2 parse stack exhausted
     int lineCount = 0;                  // line counter at the end of the parse
     Symbol* symbols = nullptr;          // list head, creation order
+    std::vector<ScriptError> errors;    // every error counted, in the order found
+    std::vector<int32_t> lineStarts;    // offset of each line's first byte, as the scanner counts lines
+    bool quiet = false;                 // errors are only recorded, not printed (editors)
+    bool keepTokens = false;            // every token read is kept in tokens (editors)
+    std::vector<PlacedToken> tokens;
 
     // Storage. Deques keep addresses stable while they grow.
     std::deque<SyntaxNode> nodes;
@@ -116,6 +155,11 @@ Symbol* findSymbol(const ScriptProgram& program, std::string_view name, const Sy
 // The symbol named `name` in `scope`, created (variable, value 0) when there is none.
 Symbol* resolveSymbol(ScriptProgram& program, std::string_view name, Symbol* scope, int line);
 
+// Line (from 1, as the scanner counts) and byte column (from 1) of an offset of the
+// parsed text.
+int lineAt(const ScriptProgram& program, int32_t offset);
+int columnAt(const ScriptProgram& program, int32_t offset);
+
 // Gives a symbol zeroed storage for `count` elements (the float truncated toward zero).
 // False when the count is beyond the limits above or memory runs out; the symbol then
 // is an array of 0 elements.
@@ -127,5 +171,6 @@ struct ScriptToken {
     float number = 0;       // T_NUM
     std::string text;       // T_ID
     int line = 0;           // line counter after the token
+    ScriptSpan where = kNoSpan;
 };
 std::vector<ScriptToken> scanScript(std::string_view text);

@@ -78,7 +78,10 @@ constexpr bool rowsFollow(const Row (&rows)[N], std::span<const CommandWord> wor
 
 inline constexpr CommandWord kSceneWords[] = {
     {"start", {}, "keeps the engine running (only useful before a pending stop is seen)"},
-    {"stop", {}, "ends the run: no further frame is drawn and the program shuts down"},
+    {"stop",
+     {},
+     "ends the run: no further frame is drawn and the program shuts down (a save just before still "
+     "writes its file)"},
     {"draw", {"switch"}, "1: solid triangles, 0: wireframe lines, for new objects and every existing one"},
     {"fogrange", {"start", "end"}, "linear fog from start to end; equal values switch fog off"},
     {"fogcolor", {"r", "g", "b"}, "background and fog colour"},
@@ -88,11 +91,17 @@ inline constexpr CommandWord kSceneWords[] = {
     {"color", {"r", "g", "b"}, "background colour (also the fog colour)"},
     {"fade",
      {"r", "g", "b", "alpha", "step"},
-     "a full-screen quad of that colour whose alpha changes by step every 20 ms until it reaches 0 or 1"},
+     "draws a full-screen quad of that colour whose alpha changes by step at most every 20 ms until it "
+     "reaches 0 or 1; while a fade runs, a second fade only advances it"},
     {"size",
      {"width", "height"},
      "render into the lower-left width x height pixels; negative values take the whole window"},
-    {"save", {}, "writes screenN.png in the data folder, the scene as it stands at this point of the script"},
+    {"save",
+     {},
+     "writes screenN.png (the first free N from 1 to 99999) in the data folder, the scene as it stands "
+     "at this point of the script: the commands after save wait until that frame is drawn and "
+     "captured, then run in the next round (so save; color(...); save; gives two different pictures, "
+     "and two saves in a row two files of the same picture)"},
     {"cleanup", {}, "deletes every element, light and the font and cube-map textures; the script goes on"},
     {"swaptex", {"slot1", "slot2"}, "exchanges the lookup names of two texture slots"},
     {"geometry", {"mode"}, "debug view: 1 boxes, 2 vertex labels, 3 face labels, 4 animator paths, 0 off"},
@@ -104,7 +113,9 @@ inline constexpr CommandWord kSceneWords[] = {
     {"tfilter",
      {"mode"},
      "filtering of textures loaded later: 0 nearest, 1 linear, 2 mipmaps, 3 anisotropic, 4 anisotropic "
-     "mipmaps, 5 trilinear, 6 trilinear anisotropic"},
+     "mipmaps, 5 trilinear, 6 trilinear anisotropic; other values act as 2. Without anisotropic "
+     "filtering (a driver without it, or llvmpipe before Mesa 25.1, whose anisotropic sampler can "
+     "stall a frame for minutes) each anisotropic mode acts as its plain twin"},
     {"transp", {"alpha"}, "alpha-test reference for effects and alpha-tested objects (0: off)"},
     {"keybd", {"switch"}, "built-in keyboard and mouse controls on or off (Escape always quits)"},
     {"speed", {"move", "turn"}, "camera step per movement key and degrees per turn key or mouse pixel"},
@@ -114,7 +125,9 @@ inline constexpr CommandWord kSceneWords[] = {
     {"shader", {"object", "program"}, "attaches an ARB vertex program to an object"},
     {"vprog", {"object", "program"}, "attaches an ARB vertex program to an object"},
     {"fprog", {"object", "program"}, "attaches an ARB fragment program to an object"},
-    {"glsl", {"any", "program"}, "makes a GLSL program current (the program is the second value)"},
+    {"glsl",
+     {"any", "program"},
+     "makes a GLSL program current (the program is the second value: scene glsl(0, p);)"},
     {"shadparm", {"program", "x", "y", "z", "w"}, "local parameter 0 of an ARB vertex program"},
     {"vpparm", {"program", "x", "y", "z", "w"}, "local parameter 0 of an ARB vertex program"},
     {"fpparm", {"program", "x", "y", "z", "w"}, "local parameter 0 of an ARB fragment program"},
@@ -149,8 +162,8 @@ inline constexpr CommandWord kObjectWords[] = {
     {"matcola", {"mesh", "material", "value"}, "alpha of one material's diffuse colour (-1 leaves it)"},
     {"cull",
      {"value"},
-     "0 counter-clockwise front faces, 1 clockwise; the winding already set switches "
-     "culling and the frustum test off"},
+     "0 counter-clockwise front faces, 1 clockwise (normals flip); asking for the winding already set "
+     "(or any other value) switches culling and the frustum test off"},
     {"test", {"switch"}, "frustum test"},
     {"mask", {"switch"}, "depth writes"},
     {"transp", {"switch"}, "alpha test against scene transp"},
@@ -182,12 +195,18 @@ inline constexpr CommandWord kLightWords[] = {
     {"specular", {"r", "g", "b"}, "specular colour"},
     {"position",
      {"x", "y", "z"},
-     "position (a free light's z is negated); a following light moves to its object"},
+     "position (a free light's z is negated); a following light moves to its object every frame while "
+     "that object is active and visible"},
     {"object", {"slot"}, "follows another object (-1: free)"},
     {"exponent", {"value"}, "spot exponent"},
     {"cutoff", {"degrees"}, "spot cutoff angle"},
     {"attenuation", {"value"}, "constant attenuation"},
-    {"direction", {"x", "y", "z"}, "spot direction, as given"},
+    {"direction",
+     {"x", "y", "z"},
+     "spot direction, as given (no z negation), turned by the camera of the frame drawn before the "
+     "command runs, and fixed to the view from then on; commands before the first frame (a script's "
+     "start) are under no camera, so their direction is in the view's own axes: let a frame be drawn "
+     "first (sleep 100;) for a direction in the scene's"},
 };
 
 inline constexpr CommandWord kFramerWords[] = {
@@ -215,24 +234,35 @@ inline constexpr CommandWord kDeformWords[] = {
     {"position", {"x", "y", "z"}, "units added to the position each step"},
     {"blend",
      {"r", "g", "b", "a"},
-     "added to the first material's colour each step; every material then takes that colour"},
+     "added to the first material's colour each step; every material then takes that colour (fading "
+     "below 1 makes the object transparent)"},
     {"scale",
      {"x", "y", "z", "step"},
-     "multiplies the vertices by (x, y, z) each step; every non-zero factor grows by step"},
+     "multiplies the vertices by (x, y, z) each step; every non-zero factor grows by step, so growth "
+     "compounds; a 0 factor flattens that axis"},
 };
 
 inline constexpr CommandWord kTexgfxWords[] = {
     {"active", {"switch"}, "on or off (0.5 is off)"},
     {"defobj", {"object", "mesh", "material"}, "the material to animate (default 0, 0, 0)"},
-    {"shift", {"du", "dv", "ms"}, "adds du to every u and dv to every v of the mesh every ms milliseconds"},
+    {"shift",
+     {"du", "dv", "ms"},
+     "adds du to every u and dv to every v of the mesh every ms milliseconds (permanent)"},
     {"size", {"any"}, "accepted; has no effect"},
     {"addtex", {"texture"}, "appends a texture to the cycle (at most 999)"},
-    {"change", {"ms"}, "cycle period (default 10 ms)"},
-    {"position", {"x", "y", "z"}, "the render camera's translation as the camera stores it"},
+    {"change",
+     {"ms"},
+     "cycle period (default 10 ms); the cycle runs once a texture was added"},
+    {"position",
+     {"x", "y", "z"},
+     "the render camera's translation as the camera stores it: position(-x, -y, z) puts the eye at the "
+     "script point (x, y, z), as scene position(x, y, z) would; for cube maps: factors on the main "
+     "camera's translation (1, -1, 1 mirrors the eye in the plane y = 0), or 0, 0, 0 (the default) for "
+     "the object's centre"},
     {"angle", {"x", "y", "z"}, "the render camera's rotation in degrees"},
     {"reflect",
      {"ms", "unused", "fov"},
-     "renders every ms milliseconds with that field of view (-1: the scene's)"},
+     "renders every ms milliseconds (default 10) with that field of view (-1: the scene's)"},
     {"target",
      {"value"},
      "the texture replaced: 1 environment, 2 lightmap, 3 emboss, 4 normal map, 999 cube map, 1000 + n "
@@ -240,14 +270,30 @@ inline constexpr CommandWord kTexgfxWords[] = {
 };
 
 inline constexpr CommandWord kWaterWords[] = {
-    {"active", {"switch"}, "runs or freezes (0.5 is off)"},
-    {"defobj", {"object", "mesh"}, "binds to another mesh"},
-    {"speed", {"step", "drop"}, "step and drop intervals in milliseconds (default 10, 10)"},
+    {"active",
+     {"switch"},
+     "runs or freezes (the value is truncated: 0.5 is off)"},
+    {"defobj",
+     {"object", "mesh"},
+     "binds to another mesh (the same mesh again changes nothing; a mesh that does not exist is "
+     "ignored); intervals of 0 or less become 10"},
+    {"speed",
+     {"step", "drop"},
+     "step and drop intervals in milliseconds (default 10, 10); 0 steps on every frame"},
     {"wave",
      {"shape", "height", "stiffness"},
-     "the disturbance: 0 a 2 x 2 block, 1 a line, 2 one vertex; its height (30); stiffness (0.02)"},
-    {"coord", {"column", "row"}, "where the disturbance falls; -1 picks a random place each time"},
-    {"sorttriangles", {}, "rewrites the mesh's first material as grid quads"},
+     "the disturbance: 0 a 2 x 2 block, 1 a line from the column to the row's end, 2 one vertex, any "
+     "other value none; the height it sets (default 30); stiffness (default 0.02, 0 lets nothing "
+     "spread)"},
+    {"coord",
+     {"column", "row"},
+     "where the disturbance falls; -1 (the default) picks a random place each time. Vertices outside "
+     "the grid are not lifted; a grid narrower than two columns gets no random drops"},
+    {"sorttriangles",
+     {},
+     "rewrites the mesh's first material as grid quads: triangle pairs (k, k+1, k+W+1), (k, k+W+1, "
+     "k+W) for k = 0, 1, ... (k runs on across row ends; an odd last triangle stays, and so do pairs "
+     "that would reach past the mesh's vertices)"},
 };
 
 inline constexpr CommandWord kFluidWords[] = {
@@ -256,83 +302,142 @@ inline constexpr CommandWord kFluidWords[] = {
     {"speed", {"ms"}, "step interval (default 10)"},
     {"duration", {"ms"}, "oscillators on again, for this long from the next update (default 2000)"},
     {"wavetime", {"t"}, "time step of the integration and of the phase (default 0.004)"},
-    {"waveweight", {"w"}, "divisor of the neighbour term (default 0.0002); 0 switches it off"},
-    {"addimpulse", {"row", "column", "amplitude", "frequency"}, "makes cell row * W + column an oscillator"},
-    {"addperturb", {"row", "column", "height"}, "sets that vertex's height once"},
-    {"sortfaces", {}, "rewrites the mesh's first material as grid quads"},
+    {"waveweight",
+     {"w"},
+     "divisor of the neighbour term (default 0.0002); 0 switches the term off"},
+    {"addimpulse",
+     {"row", "column", "amplitude", "frequency"},
+     "makes cell row * W + column an oscillator (ignored outside the mesh)"},
+    {"addperturb",
+     {"row", "column", "height"},
+     "sets that vertex's height once: a kick its neighbours feel in the next step"},
+    {"sortfaces",
+     {},
+     "rewrites the mesh's first material as grid quads, as sorttriangles of water does"},
     {"update", {}, "one more update now"},
 };
 
 inline constexpr CommandWord kParticleWords[] = {
     {"active", {"switch"}, "drawn and simulated"},
-    {"total", {"n"}, "pool size (0 .. 65535); every particle is born again"},
-    {"rgb1", {"r", "g", "b"}, "colour at birth"},
+    {"total",
+     {"n"},
+     "pool size (0 .. 65535; negative values wrap); every particle is born again"},
+    {"rgb1",
+     {"r", "g", "b"},
+     "colour at birth (also recolours immortal particles at once)"},
     {"rgb2", {"r", "g", "b"}, "colour at the end of life"},
     {"size", {"value"}, "half edge of each quad (default 10)"},
-    {"test", {"switch"}, "1 depth-tested (default), 0 drawn over everything"},
-    {"blend", {"switch"}, "1 additive (default), 0 alpha blending"},
+    {"test",
+     {"switch"},
+     "1 depth-tested (default); 0 drawn over everything, and a free emitter out of view is skipped"},
+    {"blend",
+     {"switch"},
+     "1 additive (default), 0 normal alpha blending"},
     {"texture", {"texture"}, "the particle image (an id from load; 0 untextured)"},
-    {"life", {"ticks"}, "longest life (default 20)"},
-    {"dead", {"switch"}, "0: particles never age"},
+    {"life",
+     {"ticks"},
+     "longest life (default 20; below 1 counts as 1)"},
+    {"dead",
+     {"switch"},
+     "0: particles never age (immortal)"},
     {"direct", {"x", "y", "z"}, "added to each particle's position per tick"},
     {"accel", {"x", "y", "z"}, "added to each particle's drift per tick"},
     {"radius", {"value"}, "scale of the random velocity"},
     {"speed", {"ms"}, "milliseconds per tick (default 10)"},
-    {"volume", {"x", "y", "z"}, "birth box of edges 2x, 2y, 2z around the emitter"},
+    {"volume",
+     {"x", "y", "z"},
+     "birth box of edges 2x, 2y, 2z around the emitter, on whole-unit offsets (negative values give a "
+     "point)"},
     {"casual", {"switch"}, "each birth takes a random start colour"},
-    {"single", {"i", "x", "y", "z"}, "births particle i now at the emitter + (x, y, z)"},
-    {"space", {"value"}, "attached emitters: 0 particles live in the world, else in the object's space"},
+    {"single",
+     {"i", "x", "y", "z"},
+     "births particle i now at the emitter + (x, y, z); from then on rebirths keep each particle's "
+     "place and colour"},
+    {"space",
+     {"value"},
+     "attached emitters: 0 particles live in the world, anything else in the object's space (the "
+     "default)"},
     {"add", {"object", "mesh", "vertex"}, "rides on an object: adds a point at that vertex (up to 998)"},
     {"offset", {"i", "x", "y", "z"}, "moves point i from its vertex (whole units)"},
     {"position", {"x", "y", "z"}, "emitter position (z negated)"},
-    {"rotation", {"x", "y", "z"}, "degrees about x, y, z"},
+    {"rotation",
+     {"x", "y", "z"},
+     "degrees about x, y, z, turning a free emitter's particles about the origin"},
 };
 
 inline constexpr CommandWord kFlareWords[] = {
     {"active", {"switch"}, "drawn"},
-    {"test", {"mode"}, "0 no test, 1 out of view skipped, 2 faded by the depth under the source (default)"},
-    {"speed", {"ms"}, "fade period"},
+    {"test",
+     {"mode"},
+     "0 no test (drawn over everything); 1 out of view skipped, depth-tested; 2 (default) out of view "
+     "skipped, the depth under the source read back and the flare faded in and out (1 when the "
+     "engine's occlusion test is off)"},
+    {"speed",
+     {"ms"},
+     "fade period: the visibility moves by 255 / ms (at least 1) every ms milliseconds; below 1 counts "
+     "as 1"},
     {"color", {"r", "g", "b", "a"}, "sprite and chain colour"},
     {"size", {"value"}, "half edge of the sprite"},
-    {"texture", {"texture"}, "adds an image to the sprite's cycle (up to 999)"},
+    {"texture",
+     {"texture"},
+     "adds an image to the sprite's cycle (up to 999) and starts it again at the first"},
     {"change", {"ms"}, "period of the texture cycle (default 10; 0 keeps the current image)"},
     {"position", {"x", "y", "z"}, "source position (z negated)"},
     {"add", {"object", "mesh", "vertex"}, "rides on an object: adds a vertex (up to 999)"},
     {"offset", {"i", "x", "y", "z"}, "moves point i from its vertex (whole units)"},
     {"lens",
      {"strength", "glare", "segments", "filled"},
-     "chain strength (0: no chain), glare weight, rim segments, discs or rings"},
+     "chain strength (0: no chain), glare weight, rim segments of each element, discs (not 0) or rings"},
     {"set", {"type"}, "chain arrangement 0 .. 5; other values draw the glare only"},
 };
 
 inline constexpr CommandWord kSkyboxWords[] = {
     {"active", {"switch"}, "drawn"},
-    {"size", {"value"}, "half edge := value / 2 (a negative size mirrors the cube)"},
+    {"size",
+     {"value"},
+     "half edge := value / 2 (whole units; a negative size mirrors the cube)"},
     {"rotation", {"x", "y", "z"}, "degrees about x, y, z, after the camera's turn"},
     {"color", {"r", "g", "b"}, "tint of the faces"},
 };
 
 inline constexpr CommandWord kBlurWords[] = {
     {"active", {"switch"}, "on or off"},
-    {"color", {"r", "g", "b", "a"}, "colour the last frame is drawn with (default 0.5, 0.5, 0.5, 1)"},
+    {"color",
+     {"r", "g", "b", "a"},
+     "colour the last frame is drawn with (default 0.5, 0.5, 0.5, 1: trails halve every frame; 1, 1, "
+     "1, 1 never fades; 0, 0, 0, 1 shows no trails)"},
     {"duration", {"frames"}, "captures every that many frames (0 and 1: every frame)"},
-    {"scale", {"width", "height"}, "half size of the replayed frame (1, 1 covers the view)"},
+    {"scale",
+     {"width", "height"},
+     "half size of the replayed frame (1, 1 covers the view; 0.5, 0.5 half size in the middle)"},
 };
 
 inline constexpr CommandWord kGlowWords[] = {
     {"active", {"switch"}, "on or off"},
     {"color", {"r", "g", "b", "a"}, "a: weight of each blurred copy (default 0.3); r, g, b do nothing"},
-    {"settings", {"size", "copies", "spacing"}, "edge of the glow texture, copies per direction, spacing"},
-    {"numelems", {"copies"}, "blurred copies per direction (default 4)"},
+    {"settings",
+     {"size", "copies", "spacing"},
+     "edge of the glow texture (default 512, used when the texture is made, rounded down to a power of "
+     "two), copies per direction, spacing"},
+    {"numelems",
+     {"copies"},
+     "blurred copies per direction (default 4; 0 adds nothing, 1 adds the glow picture times the "
+     "weight squared)"},
     {"offset", {"spacing"}, "copies lie spacing / 2 texels apart (default 2)"},
 };
 
 inline constexpr CommandWord kBloomWords[] = {
-    {"active", {"switch"}, "on or off (needs multitexture and the combiner)"},
+    {"active",
+     {"switch"},
+     "on or off; stays off where the driver lacks GL_ARB_multitexture or GL_ARB_texture_env_combine"},
     {"color",
      {"r", "g", "b", "a"},
-     "threshold subtracted before the brightness is doubled (default 0.5 each)"},
-    {"fullscreen", {"switch"}, "1: works on the previous finished frame; 0: draws the scene again, small"},
+     "threshold subtracted before the brightness is doubled (default 0.5 each; 1, 1, 1, 1 extracts "
+     "nothing; 0, 0, 0, 1 doubles the whole picture)"},
+    {"fullscreen",
+     {"switch"},
+     "1: works on the previous finished frame after it is shown (one frame behind, no second drawing "
+     "of the scene); 0 (default): draws the scene a second time, small, before the frame"},
     {"settings", {"size", "copies", "spacing"}, "edge of the working texture, copies per direction, spacing"},
     {"numelems", {"copies"}, "blurred copies per direction (default 4)"},
     {"offset", {"spacing"}, "copies lie spacing / 2 texels apart (default 2)"},
@@ -340,16 +445,29 @@ inline constexpr CommandWord kBloomWords[] = {
 
 inline constexpr CommandWord kShadowWords[] = {
     {"defobj", {"object", "caster"}, "the object followed and the caster (negative: the object itself)"},
-    {"active", {"any"}, "switches it on (it cannot be switched off: delete it)"},
+    {"active",
+     {"any"},
+     "switches it on (it cannot be switched off: delete it) when the caster is below the object count "
+     "and a light exists (not while lightmaps are baked)"},
     {"color", {"r", "g", "b", "a"}, "darkening colour (default 0, 0, 0, 0.6)"},
     {"nolight", {"switch"}, "also casts from lights that are switched off"},
-    {"volume", {"switch"}, "draws the volumes themselves"},
-    {"setlen", {"n"}, "length of the volume: its far end n + 1 times as far from the light (default 100)"},
+    {"volume",
+     {"switch"},
+     "draws the volumes themselves (only their front faces count), to inspect them"},
+    {"setlen",
+     {"n"},
+     "length of the volume: its far end lies n + 1 times as far from the light as the silhouette "
+     "(default 100)"},
 };
 
 inline constexpr CommandWord kCsgWords[] = {
-    {"active", {"any"}, "switches it on when both objects exist"},
-    {"settings", {"a", "b", "mode"}, "new objects and mode (0 difference, else intersection)"},
+    {"active",
+     {"any"},
+     "switches it on when both objects exist (not while lightmaps are baked)"},
+    {"settings",
+     {"a", "b", "mode"},
+     "new objects and mode (0 difference, else intersection); switches the element off until the next "
+     "active"},
     {"opmode", {"mode"}, "0: a without b; any other value: a and b"},
     {"object1", {"slot"}, "the base object a"},
     {"object2", {"slot"}, "the tool object b"},
@@ -357,19 +475,35 @@ inline constexpr CommandWord kCsgWords[] = {
 
 inline constexpr CommandWord kRadioWords[] = {
     {"calc", {}, "bakes the lightmaps"},
-    {"litpower", {"gain"}, "gain of views brighter than the dark level (default 4)"},
+    {"litpower",
+     {"gain"},
+     "a view whose average is above the dark level in any channel is multiplied by this (default 4), "
+     "then clamped to 255"},
     {"lmsize", {"texels"}, "side of every lightmap, 1 to 4096 (default 256)"},
-    {"scrsize", {"pixels"}, "side of every gathered view (default 64)"},
+    {"scrsize",
+     {"pixels"},
+     "side of every gathered view (default 64); at calc at most the window's smaller side"},
     {"lmangle",
      {"degrees"},
      "field of view of the gathered views, for the baker and every object (default 120)"},
-    {"lmoangle", {"object", "degrees"}, "field of view of the gathered views of one object"},
+    {"lmoangle",
+     {"object", "degrees"},
+     "field of view of the gathered views of one object (an empty slot is ignored)"},
     {"polydiv", {"depth"}, "subdivision for the baker and every object (default 1)"},
     {"polyodiv", {"object", "depth"}, "subdivision of one object"},
-    {"darklevel", {"level"}, "the dark level (default 1): views no brighter keep their average"},
-    {"lowshadow", {"level"}, "the dark level (default 1): views no brighter keep their average"},
-    {"savemode", {"switch"}, "1 (default): deleting the baker writes the files; 0: memory only"},
-    {"texreset", {}, "releases every object's lightmap texture and drops its lightmap coordinates"},
+    {"darklevel",
+     {"level"},
+     "the dark level (default 1): views no brighter in any channel keep their average"},
+    {"lowshadow",
+     {"level"},
+     "the dark level (default 1): views no brighter in any channel keep their average"},
+    {"savemode",
+     {"switch"},
+     "1 (the default): deleting the baker writes the files; 0: the lightmaps stay in memory only"},
+    {"texreset",
+     {},
+     "every object's lightmap texture is released (its texture slot freed) and its lightmap "
+     "coordinates dropped"},
 };
 
 inline constexpr CommandWord kNewWords[] = {
@@ -468,7 +602,12 @@ inline constexpr CommandWord kStatusWords[] = {
     {"cCamRX", {"any"}, "the camera's stored x rotation, truncated"},
     {"cCamRY", {"any"}, "the camera's stored y rotation, truncated"},
     {"cCamRZ", {"any"}, "the camera's stored z rotation, truncated"},
-    {"keystate", {"code"}, "1 when the last key pressed has this code (-1 left button held, -2 right)"},
+    {"keystate",
+     {"code"},
+     "1 when the last key pressed has this code (letters and digits: their upper-case ASCII code, "
+     "arrows 37-40, Escape 27, F1 112 ...), -1 while the left button is held, -2 the right one, 0 "
+     "after a button's release; releasing a key changes nothing, so a key's code stays until another "
+     "key or a button is pressed"},
     {"selection", {"any"}, "the slot of the object under the centre of the view, or -1"},
 };
 // The status words that are element kinds come first; the value queries follow.

@@ -16,8 +16,10 @@ packages=(
   libegl-dev libegl-mesa0
   libglfw3-dev
   flex bison
+  nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
+  neovim
   libfreetype-dev fonts-dejavu-core
 )
 for arg in "$@"; do
