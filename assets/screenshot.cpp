@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/engine.h"
+#include "platform/platform.h"
 
 int saveScreenshot(Engine& e) {
     // Reading the front buffer after a swap gives black on some drivers (Mesa under
@@ -26,10 +27,9 @@ int freeScreenshotNumber(const std::string& folder, int limit, std::string& path
     // Names are built whole: a name cut to a fixed buffer would always "exist".
     for (int n = 1; n <= limit; ++n) {
         path = folder + "screen" + std::to_string(n) + ".png";
-        if (FILE* f = fopen(path.c_str(), "r")) {
-            fclose(f);
-            continue;
-        }
+        // Looked at, not opened: a FIFO under the name would block an open.
+        errno = 0;
+        if (platform::fileStamp(path).exists) continue;
         if (errno == ENOENT) return n;
         // Present but not readable by us: taken all the same.
         if (errno == EACCES || errno == EISDIR) continue;

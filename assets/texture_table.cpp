@@ -404,10 +404,9 @@ int detectAssetKind(const std::string& dataFolder, const char* name) {
     };
     if (!name || !*name) return kAssetNone;
     for (const auto& p : kProbes) {
-        if (FILE* f = platform::openDataFile(dataFolder + name + "." + p.ext, "rb")) {
-            fclose(f);
-            return p.kind;
-        }
+        // Found, not opened: a file that is there but unusable (a FIFO, no permission)
+        // is the loader's to refuse with a reason, not a name without a file.
+        if (platform::dataFileExists(dataFolder + name + "." + p.ext)) return p.kind;
     }
     return kAssetNone;
 }

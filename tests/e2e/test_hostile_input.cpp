@@ -1,7 +1,8 @@
 // Hostile data folders, one table: broken and oversized meshes and images, scripts of
-// random bytes, a 2 MB line, deep nesting, a folder the program may not read and a
-// script.txt that is a folder. Each run ends (or keeps running, with an empty scene)
-// as documented, says why, and leaves the folder as it was but for its screenshots.
+// random bytes, a 2 MB line, deep nesting, a folder the program may not read, a
+// script.txt that is a folder, and FIFOs named as assets. Each run ends (or keeps
+// running, with an empty scene) as documented, within its time and memory, says why,
+// and leaves the folder as it was but for its screenshots.
 #include <sys/stat.h>
 
 #include <map>
@@ -35,12 +36,17 @@ std::map<std::string, std::string> contents(const fs::path& dir) {
     return all;
 }
 
+// A file whose bytes are these is made as a FIFO that no one writes to.
+const Bytes kFifo = Bytes("\0fifo\0", 6);
+
 struct Case {
     const char* what;
     std::vector<std::pair<std::string, Bytes>> files;   // script.txt among them
     bool keepsRunning;                                   // else it ends by itself, exit 0
     std::string said;                                    // on standard output or error
     bool green = false;                                  // the screenshot shows the script ran on
+    long limitMs = 30000;                                // the run's time (a keeping run: after saying it)
+    long limitMiB = 1536;                                // its peak resident memory
 };
 
 const std::string kSaveStop = "if (1) scene color(0, 1, 0);\nscene save;\nscene stop;\n";
@@ -72,6 +78,20 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
         {"100000 nested brackets", {{"script.txt", deep + kSaveStop}}, true, "Script error\nline 1: "},
         {"script.txt is a folder", {{"script.txt/x", "scene stop;\n"}}, true,
          "script.txt not read: Is a directory; the scene stays empty"},
+        // FIFOs that no one writes to, named as what the engine reads: none may block it.
+        {"a FIFO named as an image", {{"m.png", kFifo}, {"script.txt", loadAndSave}}, false,
+         "image m not loaded: m.png: not a regular file (a FIFO)", true, 10000},
+        {"a FIFO named as a mesh", {{"m.gfx", kFifo}, {"script.txt", loadAndSave}}, false, "", true, 10000},
+        {"a FIFO named as a program", {{"m.vp", kFifo}, {"script.txt", loadAndSave}}, false,
+         "m.vp not loaded: not a regular file (a FIFO)", true, 10000},
+        {"a FIFO as the font's picture", {{"font.png", kFifo}, {"script.txt", kSaveStop}}, false,
+         "image font not loaded: font.png: not a regular file (a FIFO)", true, 10000},
+        {"a FIFO as the font's descriptor",
+         {{"font.png", readText(fs::path(VALDRIN_DATA_DIR) / "font.png")}, {"font.fnt", kFifo},
+          {"script.txt", kSaveStop}},
+         false, "", true, 10000},
+        {"script.txt is a FIFO", {{"script.txt", kFifo}}, true,
+         "script.txt not read: not a regular file (a FIFO); the scene stays empty", false, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,14 +100,21 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
         fs::create_directories(folder);
         for (const auto& [name, bytes] : c.files) {
             fs::create_directories((folder / name).parent_path());
-            std::ofstream(folder / name, std::ios::binary) << bytes;
+            if (bytes == kFifo)
+                ASSERT_EQ(mkfifo((folder / name).c_str(), 0644), 0) << name;
+            else
+                std::ofstream(folder / name, std::ios::binary) << bytes;
         }
         const auto before = contents(folder);
-        // A program that keeps running is closed once it has said its piece.
-        const RunResult r = c.keepsRunning ? run({folder.string()}, 30000, terminateOnceSaid(c.said))
-                                           : run({folder.string()}, 30000);
+        // A program that keeps running is closed once it has said its piece (its
+        // time counts from then).
+        constexpr long kSayMs = 15000, kGraceMs = 500;
+        const RunResult r = c.keepsRunning ? run({folder.string()}, c.limitMs + kSayMs + kGraceMs,
+                                                 terminateOnceSaid(c.said, kGraceMs))
+                                           : run({folder.string()}, c.limitMs);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_LE(r.peakKiB, c.limitMiB * 1024) << "peak resident memory";
         if (c.green) {
             EXPECT_TRUE(near(pngPixel(folder / "screen1.png", 600, 400), {0, 255, 0}, 2));
         }
