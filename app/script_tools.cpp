@@ -28,7 +28,7 @@ void reloadScript(Engine& e) {
     if (e.runner) stopScript(*e.runner);
     e.runner.reset();
     clearScene(e, false);
-    // Cleanup also lets the font go; a reload keeps the statistics overlay readable.
+    // The font is read again too: the saved folder may hold a new one.
     loadFont(e);
     e.runner = adopt(startScript(e));
 }

@@ -53,9 +53,7 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
     platform::makeContextCurrent();
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!e.envMapEnable || !extensions || !strstr(extensions, "GL_ARB_texture_cube_map")) return 0;
-    int slot = -1;
-    for (int s = 0; s < kTextureSlots && slot < 0; ++s)
-        if (!e.textures[s].inUse) slot = s;
+    const int slot = lowestFreeSlot(e);
     if (slot < 0) return 0;
 
     // Faces are sampled without mipmaps; the author's filter mode comes back after.
@@ -91,7 +89,7 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         uploadTexture(e, pixels.get(), components, format, width, height, face.target);
     }
-    char lookup[16];
+    char lookup[24];
     snprintf(lookup, sizeof lookup, "CUBEMAP%d", slot);
     recordSlot(e.textures[slot], tex, components, width, height, lookup);
     restoreFilter();

@@ -129,37 +129,12 @@ FREE_IMAGE_FORMAT decoderFor(ImageFormat f) {
     return FIF_UNKNOWN;
 }
 
-}  // namespace
-
-bool imageFileExists(const std::string& path) {
-    std::string opened;
-    FILE* f = openImageFile(path, opened);
-    if (f) fclose(f);
-    return f != nullptr;
-}
-
-void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight) {
-    int w = width, h = height;
-    if (maxSize > 0) {
-        if (w > maxSize) w = maxSize;
-        if (h > maxSize) h = maxSize;
-    }
-    outWidth = floorPowerOfTwo(w);
-    outHeight = floorPowerOfTwo(h);
-}
-
-std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
-                                     int& components, std::string* why) {
-    width = height = components = 0;
-    std::string opened, refused;
-    FILE* f = openImageFile(path, opened, &refused);
-    if (!f) {
-        // Nothing there stays silent; something there that is not a file is said.
-        if (why) *why = refused;
-        return nullptr;
-    }
+// Decodes an opened image (closing it) into the upload buffer; shownName is how
+// diagnostics call it.
+std::unique_ptr<uint8_t[]> decodeImage(FILE* f, const std::string& shownName, int maxSize, int& width, int& height,
+                                       int& components, std::string* why) {
     auto fail = [&](const std::string& reason) {
-        if (why) *why = fileName(opened) + ": " + reason;
+        if (why) *why = shownName + ": " + reason;
         return nullptr;
     };
 
@@ -223,4 +198,48 @@ std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& 
     height = h;
     components = c;
     return pixels;
+}
+
+}  // namespace
+
+bool imageFileExists(const std::string& path) {
+    std::string opened;
+    FILE* f = openImageFile(path, opened);
+    if (f) fclose(f);
+    return f != nullptr;
+}
+
+void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight) {
+    int w = width, h = height;
+    if (maxSize > 0) {
+        if (w > maxSize) w = maxSize;
+        if (h > maxSize) h = maxSize;
+    }
+    outWidth = floorPowerOfTwo(w);
+    outHeight = floorPowerOfTwo(h);
+}
+
+std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
+                                     int& components, std::string* why) {
+    width = height = components = 0;
+    std::string opened, refused;
+    FILE* f = openImageFile(path, opened, &refused);
+    if (!f) {
+        // Nothing there stays silent; something there that is not a file is said.
+        if (why) *why = refused;
+        return nullptr;
+    }
+    return decodeImage(f, fileName(opened), maxSize, width, height, components, why);
+}
+
+std::unique_ptr<uint8_t[]> loadImageFromMemory(const uint8_t* bytes, size_t size, const std::string& shownName,
+                                               int maxSize, int& width, int& height, int& components,
+                                               std::string* why) {
+    width = height = components = 0;
+    FILE* f = platform::openMemory(bytes, size);
+    if (!f) {
+        if (why) *why = shownName + ": cannot be read from memory";
+        return nullptr;
+    }
+    return decodeImage(f, shownName, maxSize, width, height, components, why);
 }

@@ -41,15 +41,9 @@ bool makeCurrent(Engine& e) {
     return true;
 }
 
-int lowestFreeSlot(const Engine& e) {
-    for (int s = 0; s < kTextureSlots; ++s)
-        if (!e.textures[s].inUse) return s;
-    return -1;
-}
-
 // An emboss pair lives in s and s + 1: the lowest s where both are free.
 int lowestFreePair(const Engine& e) {
-    for (int s = 0; s + 1 < kTextureSlots; ++s)
+    for (int s = kFontSlot + 1; s + 1 < kTextureSlots; ++s)
         if (!e.textures[s].inUse && !e.textures[s + 1].inUse) return s;
     return -1;
 }
@@ -141,9 +135,15 @@ bool isConfinedName(const char* name) {
     return !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
 }
 
+int lowestFreeSlot(const Engine& e) {
+    for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
+        if (!e.textures[s].inUse) return s;
+    return -1;
+}
+
 int findTexture(const Engine& e, const char* name) {
     if (!name) return -1;
-    for (int s = 0; s < kTextureSlots; ++s)
+    for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
         if (e.textures[s].inUse && strcmp(e.textures[s].name, name) == 0) return s;
     return -1;
 }
@@ -222,19 +222,44 @@ int16_t loadTexture(Engine& e, const char* name, int wrap) {
     return loadTextureInto(e, s, name, wrap) ? static_cast<int16_t>(s) : 0;
 }
 
-bool loadTextureInto(Engine& e, int s, const char* name, int wrap) {
-    if (s < 0 || s >= kTextureSlots || e.textures[s].inUse || !fitsLookupName(name) || !makeCurrent(e))
-        return false;
-    int w, h, c;
-    std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
-    if (!pixels) return false;
+namespace {
+
+bool canFill(Engine& e, int s, const char* name) {
+    return s >= 0 && s < kTextureSlots && !e.textures[s].inUse && fitsLookupName(name) && makeCurrent(e);
+}
+
+// A decoded image into its own new texture object in slot s.
+void fillSlot(Engine& e, int s, const char* name, const uint8_t* pixels, int w, int h, int c, int wrap) {
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    uploadTexture(e, pixels.get(), c, pixelFormatFor(c), w, h, GL_TEXTURE_2D);
+    uploadTexture(e, pixels, c, pixelFormatFor(c), w, h, GL_TEXTURE_2D);
     recordSlot(e.textures[s], tex, c, w, h, name);
+}
+
+}  // namespace
+
+bool loadTextureInto(Engine& e, int s, const char* name, int wrap) {
+    if (!canFill(e, s, name)) return false;
+    int w, h, c;
+    std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
+    if (!pixels) return false;
+    fillSlot(e, s, name, pixels.get(), w, h, c, wrap);
+    return true;
+}
+
+bool loadTextureFromMemory(Engine& e, int s, const char* name, const uint8_t* bytes, size_t size, int wrap) {
+    if (!canFill(e, s, name)) return false;
+    int w, h, c;
+    std::string why;
+    std::unique_ptr<uint8_t[]> pixels = loadImageFromMemory(bytes, size, name, e.maxTextureSize, w, h, c, &why);
+    if (!pixels) {
+        debugPrint("image %s not loaded: %s", name, why.c_str());
+        return false;
+    }
+    fillSlot(e, s, name, pixels.get(), w, h, c, wrap);
     return true;
 }
 
