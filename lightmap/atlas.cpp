@@ -146,9 +146,11 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     const int S = std::clamp(r.lightmapSize, 1, kMaxLightmapSize);
     r.bakedSize = S;
     const size_t texels = static_cast<size_t>(S) * static_cast<size_t>(S);
-    // Lightmaps a group had from an earlier bake; released once every group is
-    // prepared, so a slot freed early cannot be taken by a black texture and then
-    // released again for a second group that shared it.
+    // What the groups' lightmap fields held before they are overwritten (an earlier
+    // bake's image, or a lightmap loaded with a gfx file): released once every group
+    // is prepared and only when no material names it any more, so a slot freed early
+    // cannot be taken by a black texture and then released for a second group that
+    // shared it, and a texture that is also some group's base stays.
     std::vector<int> oldLightmaps;
     int index = 1;
     setActiveTexture(e.gl, 0);
@@ -170,12 +172,10 @@ void prepareLightmaps(Engine& e, cRadio& r) {
                 // Without memory the group is left as it is, unbaked.
                 if (!buffer || !coords) continue;
                 // The texture the material had before the bake waits in the lightmap
-                // field; the surface is drawn black while light is gathered. A group
-                // baked before gives up its old lightmap here (drawn on the mesh's own
-                // texture coordinates it would only scramble the gathered light).
-                if (g.lightmapCoords && usableSlot(g.texture[kTexLightmap]) &&
-                    g.texture[kTexLightmap] != g.texture[kTexBase])
-                    oldLightmaps.push_back(g.texture[kTexLightmap]);
+                // field; the surface is drawn black while light is gathered. The old
+                // lightmap goes, whether its coordinates were kept or dropped (drawn on
+                // the mesh's own texture coordinates it would only scramble the light).
+                if (usableSlot(g.texture[kTexLightmap])) oldLightmaps.push_back(g.texture[kTexLightmap]);
                 g.texture[kTexLightmap] = g.texture[kTexBase];
                 g.texture[kTexBase] = createRenderTexture(e, buffer.get(), S, S, GL_CLAMP);
                 layoutGroup(faces, S, coords.get());
@@ -190,7 +190,8 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     setTexEnvMode(e.gl, GL_MODULATE);
     std::sort(oldLightmaps.begin(), oldLightmaps.end());
     oldLightmaps.erase(std::unique(oldLightmaps.begin(), oldLightmaps.end()), oldLightmaps.end());
-    for (int slot : oldLightmaps) deleteTexture(e, slot);
+    for (int slot : oldLightmaps)
+        if (!materialsUse(e, slot)) deleteTexture(e, slot);
     reportNameCollisions(r);
     if (r.baked.empty()) r.readBack.reset();
 }

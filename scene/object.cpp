@@ -26,6 +26,20 @@ void deleteObject(Engine& e, int slot) {
     e.objects.empty(slot);
 }
 
+bool materialsUse(const Engine& e, int texture) {
+    for (int j = 0; j < e.objects.count; ++j) {
+        const cObject* o = e.objects.at(j);
+        if (!o || !o->meshes) continue;
+        for (int m = 0; m < o->meshCount; ++m) {
+            const cMesh& mesh = o->meshes[m];
+            for (int k = 0; mesh.materials && k < mesh.materialCount; ++k)
+                for (int16_t id : mesh.materials[k].texture)
+                    if (id == texture) return true;
+        }
+    }
+    return false;
+}
+
 void resetObjectLightmaps(cObject& obj) {
     for (int i = 0; i < obj.meshCount; ++i)
         for (int k = 0; k < obj.meshes[i].materialCount; ++k) obj.meshes[i].materials[k].lightmapCoords.reset();

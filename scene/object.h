@@ -60,6 +60,8 @@ void computeNormals(cObject& obj);
 void computeTangents(cObject& obj);
 void scaleVertices(cObject& obj, float sx, float sy, float sz);
 void setCull(cObject& obj, int value);
+// True when a material group of any object names the texture in one of its fields.
+bool materialsUse(const Engine& e, int texture);
 // "lmreset": every group's lightmap coordinates released; the lightmap textures stay,
 // drawn with the mesh's texture coordinates again.
 void resetObjectLightmaps(cObject& obj);

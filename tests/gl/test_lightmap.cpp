@@ -7,6 +7,7 @@
 
 #include <FreeImage.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/dispatcher.h"
@@ -356,6 +357,71 @@ TEST_F(LightmapTest, SubdivisionTwoTakesFifteenSamplesATriangle) {
     EXPECT_NE(err.find("lightmaps baked: 1 groups, 480 samples"), std::string::npos) << err;
     radio("savemode", 0);
     deleteBaker();
+}
+
+// Whenever a bake overwrites a group's lightmap field, the texture it held goes back
+// to the table: rounds of bakes leave the slot count where one bake leaves it.
+TEST_F(LightmapTest, EveryOverwrittenLightmapGivesItsSlotBack) {
+    auto object = [&](const char* word) { return executeCommand(*e, cmd(kClassObject, word, 0)); };
+    struct Round {
+        const char* what;
+        bool fromGfx;                  // the room is reloaded from the gfx file its bake wrote
+        std::vector<const char*> steps;   // "lmreset" goes to the room, the rest to the baker
+        int change;                    // slots after the round's delete against before it
+    };
+    const Round rounds[] = {
+        // The first calc's image waits in the base field; texreset gives the wood back.
+        {"calc, texreset, calc", false, {"calc", "texreset", "calc"}, 0},
+        // The first calc's image waits in the lightmap field after lmreset.
+        {"calc, lmreset, calc", false, {"calc", "lmreset", "calc"}, 1},
+        // room_00_LITE, loaded with the gfx file, is replaced by the new bake.
+        {"loaded from its gfx file, lmreset, calc", true, {"lmreset", "calc"}, 0},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        for (int slot = 0; slot < 3; ++slot) deleteObject(*e, slot);
+        for (int s = kFontSlot + 1; s < kTextureSlots; ++s) deleteTexture(*e, s);
+        wood = loadTexture(*e, "wood", GL_REPEAT);
+        floor();
+        lamps();
+        if (round.fromGfx) {
+            bake();
+            deleteBaker();
+            for (int slot = 0; slot < 3; ++slot) deleteObject(*e, slot);
+            for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
+                if (s != wood) deleteTexture(*e, s);
+            ASSERT_EQ(loadObject(*e, "room"), 0);
+            e->objects.at(0)->active = true;
+            e->objects.at(0)->unlit = false;
+            ASSERT_GT(group(*e->objects.at(0)).texture[kTexLightmap], 0);
+            lamps();
+        }
+        // Two rounds with a baker each: the count after the second is the first's.
+        int first = -1;
+        for (int k = 0; k < 2; ++k) {
+            const int before = slotsInUse();
+            ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+            radio("savemode", 0);
+            for (const char* step : round.steps)
+                if (strcmp(step, "lmreset") == 0)
+                    object(step);
+                else
+                    radio(step);
+            deleteBaker();
+            if (k == 0) {
+                EXPECT_EQ(slotsInUse(), before + round.change);
+                first = slotsInUse();
+            } else {
+                EXPECT_EQ(slotsInUse(), first) << "round " << k + 1;
+            }
+        }
+        // Whatever the rounds left is what the room names.
+        const cMaterial& g = group(*e->objects.at(0));
+        int named = 0;
+        for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
+            if (e->textures[s].inUse) named += s == g.texture[kTexBase] || s == g.texture[kTexLightmap];
+        EXPECT_EQ(named, slotsInUse() - 1) << "only the font and the room's textures are held";
+    }
 }
 
 }  // namespace
