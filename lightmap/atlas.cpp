@@ -117,7 +117,7 @@ bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size) {
 
 cMaterial* liveGroup(Engine& e, const BakedGroup& b) {
     cObject* o = e.objects.at(b.slot);
-    if (!o || o != b.object || b.mesh < 0 || b.mesh >= o->meshCount) return nullptr;
+    if (!o || o->serial != b.objectSerial || b.mesh < 0 || b.mesh >= o->meshCount) return nullptr;
     cMesh& m = o->meshes[b.mesh];
     if (b.group < 0 || b.group >= m.materialCount) return nullptr;
     cMaterial* g = &m.materials[b.group];
@@ -182,7 +182,7 @@ void prepareLightmaps(Engine& e, cRadio& r) {
                 g.lightmapCoords = std::move(coords);
                 snprintf(r.names[index].data(), kLightmapNameSize, "%s", lightmapName(o->name, m, k).c_str());
                 r.lightmaps[index] = std::move(buffer);
-                r.baked.push_back({j, o, &g, g.lightmapCoords.get(), m, k, index, faces});
+                r.baked.push_back({j, o->serial, &g, g.lightmapCoords.get(), m, k, index, faces});
             }
         }
     }

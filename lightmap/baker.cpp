@@ -78,8 +78,9 @@ struct BakeProgress {
 void adoptNewObjects(Engine& e, cRadio& r) {
     for (int i = 0; i < kTableSlots; ++i) {
         cObject* o = e.objects.at(i);
-        if (o == r.known[i]) continue;
-        r.known[i] = o;
+        const uint64_t serial = o ? o->serial : 0;
+        if (serial == r.known[i]) continue;
+        r.known[i] = serial;
         if (o) {
             o->lightmapViewAngle = r.defaultViewAngle;
             o->lightmapSubdivision = r.defaultSubdivision;
@@ -364,7 +365,10 @@ void createBaker(Engine& e, cRadio& r) {
                e.shadowCsgEnable, e.normalMapEnable, e.fogActive};
     r.savedCamPos = e.camPos;
     r.savedCamRot = e.camRot;
-    for (int i = 0; i < kTableSlots; ++i) r.known[i] = e.objects.at(i);
+    for (int i = 0; i < kTableSlots; ++i) {
+        const cObject* o = e.objects.at(i);
+        r.known[i] = o ? o->serial : 0;
+    }
     setEveryObject(e, &cObject::lightmapViewAngle, r.defaultViewAngle);
     setEveryObject(e, &cObject::lightmapSubdivision, r.defaultSubdivision);
     if (!e.hasContext) return;
@@ -532,7 +536,7 @@ void calcLightmaps(Engine& e, cRadio& r) {
 
     int64_t total = 0;
     for (const BakedGroup& b : r.baked)
-        total += samplesPerTriangle(bakeDepth(b.object->lightmapSubdivision)) * b.faces;
+        total += samplesPerTriangle(bakeDepth(e.objects.at(b.slot)->lightmapSubdivision)) * b.faces;
     BakeProgress progress;
     progress.begin(total, static_cast<int>(r.baked.size()));
     std::vector<Vec3> world;
@@ -593,7 +597,7 @@ void finishBaker(Engine& e, cRadio& r) {
         r.lightmaps[b.index].reset();
         const bool lastOfObject = k + 1 == r.baked.size() || r.baked[k + 1].slot != b.slot;
         const cObject* o = e.objects.at(b.slot);
-        if (lastOfObject && r.saveMode && o && o == b.object) {
+        if (lastOfObject && r.saveMode && o && o->serial == b.objectSerial) {
             std::string path = e.dataFolder + o->name + ".gfx";
             writeGfxFile(e, *o, path);
         }

@@ -1,6 +1,7 @@
 // Objects: deletion and the lightmap reset (creation from the mesh files is scene/object_load.cpp).
 #include "scene/object.h"
 
+#include <atomic>
 #include <GL/gl.h>
 
 #include "core/engine.h"
@@ -24,6 +25,11 @@ void deleteObject(Engine& e, int slot) {
     }
     for (int i = 0; i < obj->meshCount; ++i) releaseStreamBuffer(e, obj->meshes[i].stream);
     e.objects.empty(slot);
+}
+
+uint64_t newObjectSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool materialsUse(const Engine& e, int texture) {

@@ -14,6 +14,10 @@
 
 struct Engine;
 
+// A number no other object of this run has had: what tells a new object from a
+// deleted one that stood in the same slot, even in the same memory.
+uint64_t newObjectSerial();
+
 // The meshes come first (MeshSet): mesh data from a reader becomes an object as it is.
 struct cObject : MeshSet {
     Vec3 scale{1, 1, 1};
@@ -48,6 +52,7 @@ struct cObject : MeshSet {
     bool dirty = true;
     float bumpLevel = 0.008f;
     char name[256] = {};
+    uint64_t serial = newObjectSerial();
 };
 
 // Creates an object in the lowest empty slot and loads its mesh file (gfx, then

@@ -424,4 +424,25 @@ TEST_F(LightmapTest, EveryOverwrittenLightmapGivesItsSlotBack) {
     }
 }
 
+// An object loaded in place of a deleted one is new to the baker even when it lands
+// in the same slot and in the freed object's memory: it takes the baker's defaults.
+TEST_F(LightmapTest, AnObjectMadeWhereADeletedOneWasTakesTheBakersDefaults) {
+    floor();
+    lamps();
+    ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+    radio("polydiv", 2);
+    const cObject* old = e->objects.at(0);
+    deleteObject(*e, 0);
+    const cObject& fresh = floor();
+    // (With the allocator's usual reuse the new object sits where the old one did.)
+    if (&fresh != old) std::fprintf(stderr, "note: the new object did not reuse the freed memory\n");
+    testing::internal::CaptureStderr();
+    radio("calc");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps baked: 1 groups, 480 samples"), std::string::npos) << err;
+    EXPECT_EQ(e->objects.at(0)->lightmapSubdivision, 2);
+    radio("savemode", 0);
+    deleteBaker();
+}
+
 }  // namespace
