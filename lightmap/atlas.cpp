@@ -1,6 +1,5 @@
 #include "lightmap/atlas.h"
 
-#include <FreeImage.h>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "assets/screenshot.h"
 #include "assets/texture_table.h"
 #include "core/diagnostics.h"
 #include "core/engine.h"
@@ -95,24 +95,26 @@ std::string lightmapName(const char* object, int mesh, int group) {
     return name;
 }
 
-bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size) {
-    if (!rgb || size <= 0) return false;
+bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size, std::string& why) {
+    if (!rgb || size <= 0) {
+        why = "there is no image";
+        return false;
+    }
     // FreeImage keeps 24-bit pixels as blue, green, red; the file holds each
     // channel in its own place.
     const size_t n = static_cast<size_t>(size) * static_cast<size_t>(size);
-    std::vector<uint8_t> bgr(3 * n);
+    std::unique_ptr<uint8_t[]> bgr(new (std::nothrow) uint8_t[3 * n]);
+    if (!bgr) {
+        why = "not enough memory for the picture";
+        return false;
+    }
     for (size_t i = 0; i < n; ++i) {
         bgr[3 * i] = rgb[3 * i + 2];
         bgr[3 * i + 1] = rgb[3 * i + 1];
         bgr[3 * i + 2] = rgb[3 * i];
     }
     // Rows stay bottom-up, as GL read them: the file shows the picture upright.
-    FIBITMAP* image = FreeImage_ConvertFromRawBits(bgr.data(), size, size, 3 * size, 24, FI_RGBA_RED_MASK,
-                                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    if (!image) return false;
-    const bool ok = FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_Z_BEST_COMPRESSION);
-    FreeImage_Unload(image);
-    return ok;
+    return writePngFile(path, bgr.get(), size, size, 3 * size, false, why);
 }
 
 cMaterial* liveGroup(Engine& e, const BakedGroup& b) {

@@ -590,9 +590,10 @@ void finishBaker(Engine& e, cRadio& r) {
             std::swap(g->texture[kTexBase], g->texture[kTexLightmap]);
             // Coordinates released ("lmreset", "texreset") have nothing to pull in.
             if (g->lightmapCoords && g->lightmapCoords.get() == b.coords) insetGroup(b.faces, g->lightmapCoords.get());
-            if (r.saveMode && r.lightmaps[b.index])
-                saveLightmapPng(e.dataFolder + r.names[b.index].data() + ".png", r.lightmaps[b.index].get(),
-                                r.bakedSize);
+            const std::string png = e.dataFolder + r.names[b.index].data() + ".png";
+            std::string why;
+            if (r.saveMode && r.lightmaps[b.index] && !saveLightmapPng(png, r.lightmaps[b.index].get(), r.bakedSize, why))
+                debugPrint("lightmap %s not written: %s", png.c_str(), why.c_str());
         }
         r.lightmaps[b.index].reset();
         const bool lastOfObject = k + 1 == r.baked.size() || r.baked[k + 1].slot != b.slot;
