@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+#include <new>
+
 #include "app/element_kinds.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
@@ -159,9 +162,27 @@ CommandResult runValueRow(Engine& e, const Row (&rows)[N], const CommandRecord& 
     return i < 0 ? kUnrecognised : result(rows[i].run(e, rec));
 }
 
+CommandResult routeCommand(Engine& e, const CommandRecord& rec);
+
 }  // namespace
 
 CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
+    // The engine's own code reports failure by result, but the standard library
+    // throws when memory runs out: the one place that catches it is here, where the
+    // command is refused and the program goes on.
+    try {
+        return routeCommand(e, rec);
+    } catch (const std::bad_alloc&) {
+        debugPrint("%.*s: not enough memory, the command is refused", int(strnlen(rec.name, sizeof rec.name)),
+                   rec.name);
+        // What a failed load or new gives; the others give 0.
+        return result(rec.state == kClassLoad || rec.state == kClassNew ? -1 : 0);
+    }
+}
+
+namespace {
+
+CommandResult routeCommand(Engine& e, const CommandRecord& rec) {
     switch (rec.state) {
         case kClassScene: return sceneCommand(e, rec);
         case kClassLoad: return loadCommand(e, rec);
@@ -181,6 +202,8 @@ CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
     if (rec.state <= 49) return kDone;
     return kUnrecognised;
 }
+
+}  // namespace
 
 CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
     int i = matchRow(rec.name, kSceneRows);

@@ -54,7 +54,11 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!e.envMapEnable || !extensions || !strstr(extensions, "GL_ARB_texture_cube_map")) return 0;
     const int slot = lowestFreeSlot(e);
-    if (slot < 0) return 0;
+    if (slot < 0) {
+        if (firstReport(e.reported, std::string("full table ") + name))
+            debugPrint("cube map %s not loaded: the texture table is full (%d slots)", name, kTextureSlots);
+        return 0;
+    }
 
     // Faces are sampled without mipmaps; the author's filter mode comes back after.
     int savedMode = e.filterMode;

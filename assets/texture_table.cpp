@@ -67,6 +67,13 @@ int bytesPerPixel(int format) {
     }
 }
 
+// A load that found the table full says so once per name (an image that is not
+// there is not worth the line).
+void reportFullTable(Engine& e, const char* name) {
+    if (imageFileExists(e.dataFolder + name) && firstReport(e.reported, std::string("full table ") + name))
+        debugPrint("texture %s not loaded: the texture table is full (%d slots)", name, kTextureSlots);
+}
+
 bool fitsLookupName(const char* name) {
     return name && *name && strlen(name) < sizeof(TextureSlot::name);
 }
@@ -218,7 +225,10 @@ int16_t loadTexture(Engine& e, const char* name, int wrap) {
     if (found >= 0) return static_cast<int16_t>(found);
     if (!makeCurrent(e)) return 0;
     int s = lowestFreeSlot(e);
-    if (s < 0) return 0;
+    if (s < 0) {
+        reportFullTable(e, name);
+        return 0;
+    }
     return loadTextureInto(e, s, name, wrap) ? static_cast<int16_t>(s) : 0;
 }
 
@@ -267,7 +277,12 @@ int16_t createRenderTexture(Engine& e, const uint8_t* pixels, int width, int hei
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 0;
     if (!makeCurrent(e)) return 0;
     int s = lowestFreeSlot(e);
-    if (s < 0) return 0;
+    if (s < 0) {
+        // Effects and the baker ask for them, some every frame: said once a run.
+        if (firstReport(e.reported, "full table for render textures"))
+            debugPrint("render texture not made: the texture table is full (%d slots)", kTextureSlots);
+        return 0;
+    }
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -324,7 +339,10 @@ int16_t loadEmbossPair(Engine& e, const char* name) {
     if (found >= 0) return static_cast<int16_t>(found);
     if (!makeCurrent(e)) return 0;
     int s = lowestFreePair(e);
-    if (s < 0) return 0;
+    if (s < 0) {
+        reportFullTable(e, name);
+        return 0;
+    }
     int w, h, c;
     std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
     if (!pixels) return 0;

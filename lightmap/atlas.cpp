@@ -28,6 +28,11 @@ void setCorner(int32_t* c, int x, int y, int size) {
 
 bool usableSlot(int id) { return id >= 1 && id <= kTextureSlots - 1; }
 
+// The sample colours a group of `faces` triangles takes at subdivision depth d.
+size_t sampleBytes(int depth, int32_t faces) {
+    return 3 * static_cast<size_t>(samplesPerTriangle(depth)) * static_cast<size_t>(faces) + 3;
+}
+
 // Two groups whose names format alike would overwrite each other's files and load
 // each other's lightmap on the next run; the format stays (files written before
 // use it), so the author is told.
@@ -137,14 +142,17 @@ void drawableSize(const Engine& e, int& width, int& height) {
     height = std::max(height, 1);
 }
 
-void prepareLightmaps(Engine& e, cRadio& r) {
+int prepareLightmaps(Engine& e, cRadio& r) {
     r.baked.clear();
     for (auto& buffer : r.lightmaps) buffer.reset();
     for (auto& name : r.names) name[0] = 0;
     // The read-back buffer first: without it nothing is prepared, nothing changes.
     const int side = std::max(1, r.bakedSampleSize);
     r.readBack.reset(new (std::nothrow) uint8_t[3 * static_cast<size_t>(side) * side]);
-    if (!r.readBack) return;
+    if (!r.readBack) {
+        debugPrint("lightmaps: not enough memory for the read-back buffer; nothing is baked");
+        return -1;
+    }
     const int S = std::clamp(r.lightmapSize, 1, kMaxLightmapSize);
     r.bakedSize = S;
     const size_t texels = static_cast<size_t>(S) * static_cast<size_t>(S);
@@ -154,6 +162,10 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     // cannot be taken by a black texture and then released for a second group that
     // shared it, and a texture that is also some group's base stays.
     std::vector<int> oldLightmaps;
+    // The bake's buffers stay within its memory budget: the images of every group,
+    // their coordinates and the largest group's samples (one group's at a time).
+    size_t held = 3 * static_cast<size_t>(side) * side, largestSamples = 0;
+    int pastLastIndex = 0, overBudget = 0;
     int index = 1;
     setActiveTexture(e.gl, 0);
     for (int j = 0; j < e.objects.count; ++j) {
@@ -166,13 +178,30 @@ void prepareLightmaps(Engine& e, cRadio& r) {
         for (int m = 0; m < o->meshCount; ++m) {
             cMesh& mesh = o->meshes[m];
             for (int k = 0; k < mesh.materialCount; ++k, ++index) {
-                if (index > kLastLightmap) continue;
+                if (index > kLastLightmap) {
+                    ++pastLastIndex;
+                    continue;
+                }
                 cMaterial& g = mesh.materials[k];
                 const int32_t faces = g.indices && g.faceCount > 0 ? g.faceCount : 0;
+                // Its image, the texture it becomes (a third more for mipmaps) and its
+                // coordinates.
+                const size_t own = 3 * texels + 4 * texels + 48 * static_cast<size_t>(faces),
+                             samples = sampleBytes(bakeDepth(o->lightmapSubdivision), faces);
+                // Over the budget the group is left as it is, unbaked.
+                if (held + own + std::max(largestSamples, samples) > kBakerMemoryBudget) {
+                    ++overBudget;
+                    continue;
+                }
                 std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[3 * texels]());
                 std::unique_ptr<int32_t[]> coords(new (std::nothrow) int32_t[12 * static_cast<size_t>(faces) + 1]());
                 // Without memory the group is left as it is, unbaked.
-                if (!buffer || !coords) continue;
+                if (!buffer || !coords) {
+                    ++overBudget;
+                    continue;
+                }
+                held += own;
+                largestSamples = std::max(largestSamples, samples);
                 // The texture the material had before the bake waits in the lightmap
                 // field; the surface is drawn black while light is gathered. The old
                 // lightmap goes, whether its coordinates were kept or dropped (drawn on
@@ -195,7 +224,15 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     for (int slot : oldLightmaps)
         if (!materialsUse(e, slot)) deleteTexture(e, slot);
     reportNameCollisions(r);
+    if (pastLastIndex > 0)
+        debugPrint("lightmaps: %d groups past the %dth skipped (a bake takes at most %d)", pastLastIndex, kLastLightmap,
+                   kLastLightmap);
+    if (overBudget > 0)
+        debugPrint("lightmaps: %d groups skipped: their images and samples would pass the baker's memory budget of "
+                   "%zu MiB (lmsize %d takes %.1f MiB a group)",
+                   overBudget, kBakerMemoryBudget >> 20, S, double(7 * texels) / (1 << 20));
     if (r.baked.empty()) r.readBack.reset();
+    return index - 1;
 }
 
 void uploadLightmaps(Engine& e, cRadio& r) {

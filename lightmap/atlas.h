@@ -39,8 +39,10 @@ bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size, std:
 // and each of its groups (up to index 254) a black buffer, the pre-bake texture moved
 // to the lightmap field with a black render texture as the base, the name and the
 // layout; the read-back buffer (allocated first: without it nothing changes).
-// Records the groups in r.baked.
-void prepareLightmaps(Engine& e, cRadio& r);
+// Records the groups in r.baked. Groups past index 254 or past the baker's memory
+// budget are skipped, with a line saying how many. Returns the groups there were to
+// bake, prepared or not (-1 when not even the read-back buffer could be had).
+int prepareLightmaps(Engine& e, cRadio& r);
 // Last step of calc: each baked group's base texture becomes its baked image.
 void uploadLightmaps(Engine& e, cRadio& r);
 // "texreset": every group of every object loses its lightmap texture (its slot

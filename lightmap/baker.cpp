@@ -520,8 +520,10 @@ void calcLightmaps(Engine& e, cRadio& r) {
     drawableSize(e, width, height);
     // Views are read back from the window's corner: they must lie inside it.
     r.bakedSampleSize = std::clamp(r.sampleSize, 1, std::min(width, height));
-    prepareLightmaps(e, r);
+    const int groups = prepareLightmaps(e, r);
     if (r.baked.empty() || !r.readBack) {
+        // Skipped groups were said; a scene with nothing to bake is said here.
+        if (groups == 0) debugPrint("lightmaps: nothing to bake: no object is active, lit and has meshes");
         r.readBack.reset();
         return;
     }

@@ -17,6 +17,7 @@
 #include "scene/object.h"
 #include "scene/projection.h"
 #include "tests/support/box_object.h"
+#include "tests/support/capacity.h"
 #include "tests/support/commands.h"
 #include "tests/support/test_images.h"
 
@@ -202,7 +203,11 @@ TEST_F(LightmapTest, NothingActiveAndLitChangesNothingAndWritesNothing) {
     lamps();
     lookDown();
     const Rgb before = frameAt(600, 400);
+    testing::internal::CaptureStderr();
     bake();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps: nothing to bake: no object is active, lit and has meshes"), std::string::npos)
+        << err;
     EXPECT_EQ(group(o).texture[kTexBase], wood);
     EXPECT_EQ(group(o).texture[kTexLightmap], 0);
     EXPECT_FALSE(group(o).lightmapCoords);
@@ -442,6 +447,63 @@ TEST_F(LightmapTest, AnObjectMadeWhereADeletedOneWasTakesTheBakersDefaults) {
     EXPECT_NE(err.find("lightmaps baked: 1 groups, 480 samples"), std::string::npos) << err;
     EXPECT_EQ(e->objects.at(0)->lightmapSubdivision, 2);
     radio("savemode", 0);
+    deleteBaker();
+}
+
+// A group whose samples would pass the baker's memory budget is skipped, with a line
+// saying so, and left as it was; the others are baked.
+TEST_F(LightmapTest, AGroupPastTheMemoryBudgetIsSkippedAndSaidSo) {
+    floor();
+    lamps();
+    // 6,050 triangles at depth 8: 65,535 samples each, over a gigabyte of colours.
+    cObject& big = testobj::place(*e, 3, {testobj::gridShape(56, 56, 2)}, {300, 0, 0});
+    snprintf(big.name, sizeof big.name, "big");
+    big.unlit = false;
+    group(big).texture[kTexBase] = static_cast<int16_t>(wood);
+    ASSERT_GT(3 * samplesPerTriangle(8) * group(big).faceCount, int64_t(kBakerMemoryBudget));
+    ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+    radio("polyodiv", 3, 8);
+    testing::internal::CaptureStderr();
+    radio("calc");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps: 1 groups skipped: their images and samples would pass the baker's memory "
+                       "budget of 1024 MiB"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("lightmaps baked: 1 groups, 96 samples"), std::string::npos) << err;
+    EXPECT_EQ(group(big).texture[kTexBase], wood);
+    EXPECT_EQ(group(big).texture[kTexLightmap], 0);
+    EXPECT_FALSE(group(big).lightmapCoords);
+    EXPECT_TRUE(group(*e->objects.at(0)).lightmapCoords);
+    radio("savemode", 0);
+    deleteBaker();
+    EXPECT_EQ(group(big).texture[kTexBase], wood);
+}
+
+// A bake takes at most 254 groups; the ones past them are left as they were, and a
+// line says how many.
+TEST_F(LightmapTest, GroupsPastTheLastLightmapIndexAreSkippedAndSaidSo) {
+    // A texture for each baked group beside the font.
+    VALDRIN_NEEDS_SLOTS(kLastLightmap + 1, kTextureSlots, "texture");
+    deleteTexture(*e, wood);
+    cObject& o = testobj::place(*e, 0, {testobj::gridShape(13, 13, 2)}, {0, 0, 0}, kLastLightmap + 2);
+    o.unlit = false;
+    lamps();
+    ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+    radio("lmsize", 8);
+    radio("scrsize", 4);
+    radio("savemode", 0);
+    testing::internal::CaptureStderr();
+    radio("calc");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps: 2 groups past the 254th skipped (a bake takes at most 254)"), std::string::npos)
+        << err;
+    const cMesh& m = o.meshes[0];
+    EXPECT_TRUE(m.materials[kLastLightmap - 1].lightmapCoords);
+    for (int k : {kLastLightmap, kLastLightmap + 1}) {
+        EXPECT_FALSE(m.materials[k].lightmapCoords) << k;
+        EXPECT_EQ(m.materials[k].texture[kTexBase], 0) << k;
+    }
     deleteBaker();
 }
 

@@ -107,7 +107,17 @@ TEST_F(TextureTest, FullTableGivesZeroAndChangesNothing) {
     image("extra");
     for (int s = 0; s < kTextureSlots - 1; ++s) occupy(s);
     EXPECT_EQ(loadTexture(*e, "last", GL_REPEAT), kTextureSlots - 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(loadTexture(*e, "extra", GL_REPEAT), 0);
+    EXPECT_EQ(loadTexture(*e, "extra", GL_REPEAT), 0);
+    EXPECT_EQ(loadTexture(*e, "missing", GL_REPEAT), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // One line for the refused load, none for a name with no file.
+    const std::string line = "texture extra not loaded: the texture table is full (" + std::to_string(kTextureSlots) +
+                             " slots)\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_EQ(err.find("missing"), std::string::npos) << err;
     EXPECT_EQ(createRenderTexture(*e, std::vector<uint8_t>(64 * 64 * 3).data(), 64, 64, GL_REPEAT), 0);
     EXPECT_EQ(loadEmbossPair(*e, "extra"), 0);
     EXPECT_EQ(findTexture(*e, "extra"), -1);
