@@ -188,4 +188,42 @@ scene stop;
             EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
 }
 
+// A bake of many minutes says how long it will take, and a quit (here SIGTERM) ends
+// it within moments, cleanly: the program exits normally and writes no lightmap and
+// no gfx file.
+TEST_F(LightmapRun, ALongBakeSaysHowLongAndAQuitEndsItCleanly) {
+    writeFile("room.obj", floorObj());
+    writeFile("lamp.obj", boxObj(2));
+    script(R"(room = load("room");
+object room lighted 1;
+object room active 1;
+lamp = load("lamp");
+object lamp position(0, 5, 0);
+object lamp active 1;
+new cRad;
+radio polydiv 8;
+radio calc;
+delete cRadio;
+scene stop;
+)");
+    std::chrono::steady_clock::time_point asked{};
+    const RunResult r = run({data.string()}, 30000, [&](pid_t pid) {
+        for (int t = 0; t < 20000 && readText(data / ".stderr").find("Ctrl+C stops the bake") == std::string::npos;
+             t += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        asked = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+    });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // 32 triangles at depth 8: 2,097,120 samples, many minutes on any machine.
+    EXPECT_NE(r.err.find("for 2097120 samples; Escape, closing the window or Ctrl+C stops the bake"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("lightmaps: the bake was stopped after "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("lightmaps baked"), std::string::npos) << r.err;
+    EXPECT_LT(took.count(), 5000) << "the quit took effect this long after it was asked for";
+    EXPECT_FALSE(fs::exists(data / "room_00_lite.png"));
+    EXPECT_FALSE(fs::exists(data / "room.gfx"));
+}
+
 }  // namespace
