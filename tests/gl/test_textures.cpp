@@ -305,7 +305,7 @@ TEST_F(TextureTest, EmbossPairTakesTwoConsecutiveFreeSlots) {
 
     // Free slots that are not neighbours, or only the last slot: no pair, nothing taken.
     image("lone_BUMP");
-    const int lone = 6, last = kTextureSlots - 1;
+    const int lone = 5, last = kTextureSlots - 1;
     for (int k = 5; k < kTextureSlots; ++k)
         if (k != lone && k != last) occupy(k);
     EXPECT_EQ(loadEmbossPair(*e, "lone_BUMP"), 0);
