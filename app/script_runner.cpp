@@ -92,6 +92,13 @@ bool asksSelection(const ScriptProgram& program) {
     return false;
 }
 
+// A script error: the scene stays as it is where someone watches it; a run nobody
+// watches ends.
+void scriptFailed(Engine& e) {
+    e.scriptFailed = true;
+    if (e.endOnScriptError) e.running = false;
+}
+
 CommandResult executeForEngine(void* context, const CommandRecord& rec) {
     Engine& e = *static_cast<Engine*>(context);
     CommandResult r = executeCommand(e, rec);
@@ -119,7 +126,10 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     }
     auto program = std::make_unique<ScriptProgram>();
     parseScript(*program, text);
-    if (program->errorCount != 0) return r;
+    if (program->errorCount != 0) {
+        scriptFailed(e);
+        return r;
+    }
     r->readsDrawnFrame = asksSelection(*program);
 
     auto* state = new ScriptThreadState{std::move(program), r->queue};
@@ -168,6 +178,7 @@ void drainCommands(ScriptRunner& r) {
         DrainResult d = drainQueue(*r.queue, executeForEngine, &e, kQueueSlots);
         if (d.failed) {
             r.running = false;
+            scriptFailed(e);
             return;
         }
         if (d.held || !scriptWaits || round == rounds) return;
@@ -199,6 +210,7 @@ void settleScript(ScriptRunner& r) {
         DrainResult d = drainQueue(q, executeForEngine, &e, kQueueSlots);
         if (d.failed) {
             r.running = false;
+            scriptFailed(e);
             return;
         }
         if (d.held || !e.running) return;

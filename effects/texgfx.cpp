@@ -13,6 +13,7 @@
 #include "scene/object.h"
 #include "scene/projection.h"
 #include "scene/scene_render.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void setCameraAngles(TexgfxTarget& x, const CommandRecord& r) {
     x.t.rendering = true;
 }
 
-const Row kTexgfxRows[] = {
+constexpr Row kTexgfxRows[] = {
     {"active", [](TexgfxTarget& x, const CommandRecord& r) { x.t.active = toFlag(r.a1); }},
     {"defobj",
      [](TexgfxTarget& x, const CommandRecord& r) {
@@ -74,6 +75,7 @@ const Row kTexgfxRows[] = {
          if (!glExtensionPresent(x.e, "GL_ARB_texture_cube_map")) x.t.target = 1;
      }},
 };
+static_assert(rowsFollow(kTexgfxRows, kTexgfxWords), "the words of script/vocabulary.h, in order");
 
 // The material the element animates; all null when the object, the mesh or the
 // material does not exist.
@@ -151,7 +153,8 @@ void render2D(Engine& e, cTexgfx& t, const Surface& s) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     t.nextRender = tickAdd(e.frameTick, t.renderInterval);
     const SavedView view = saveView(e);
-    if (fitToWindow(e, slot, false)) {
+    const bool rendered = fitToWindow(e, slot, false);
+    if (rendered) {
         e.camPos = t.cameraPosition;
         e.camRot = t.cameraAngles;
         const int w = textureWidth(e, slot), h = textureHeight(e, slot);
@@ -167,10 +170,18 @@ void render2D(Engine& e, cTexgfx& t, const Surface& s) {
         setActiveTexture(e.gl, 0);
         setUnitSwitch(e.gl, kGlTexture2D, true);
         copyFrameToTexture(e, slot, w, h);
-        // Only level 0 holds the picture: mipmaps of a loaded image would show it again.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
     glPopAttrib();
+    if (rendered) {
+        // Only level 0 holds the picture: mipmaps of a loaded image would show it
+        // again. Set after the pop, which puts back the parameters of the texture
+        // bound when it was pushed, and that is often this one (the last drawn).
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, textureName(e, slot));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
     resyncGlState(e.gl);
     restoreView(e, view);
     multisampleOn(e, msOff);

@@ -61,9 +61,10 @@ const Bytes kFifo = Bytes("\0fifo\0", 6);
 struct Case {
     const char* what;
     std::vector<std::pair<std::string, Bytes>> files;   // script.txt among them
-    bool keepsRunning;                                   // else it ends by itself, exit 0
+    bool keepsRunning;                                   // else it ends by itself
     std::string said;                                    // on standard output or error
     bool green = false;                                  // the screenshot shows the script ran on
+    int exitCode = 0;                                    // 3: a script error ended the headless run
     long limitMs = 30000;                                // the run's time (a keeping run: after saying it)
     long limitMiB = 1536;                                // its peak resident memory
     std::vector<std::string> alsoSaid = {};              // further lines it says
@@ -105,10 +106,10 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
          false, "image m not loaded: m.png: ", true},
         {"image claiming 65535 x 65535", {{"m.png", hugeGif()}, {"script.txt", loadAndSave}}, false,
          "image m not loaded: m.png: GIF header claims 65535 x 65535 pixels", true},
-        {"script of random bytes", {{"script.txt", randomBytes(4096)}}, true, "Script error\nline "},
+        {"script of random bytes", {{"script.txt", randomBytes(4096)}}, false, "Script error\nline ", false, 3},
         {"a 2 MB line", {{"script.txt", longSum}}, false, "", true},
         {"5000 nested brackets", {{"script.txt", nested}}, false, "", true},
-        {"100000 nested brackets", {{"script.txt", deep + kSaveStop}}, true, "Script error\nline 1: "},
+        {"100000 nested brackets", {{"script.txt", deep + kSaveStop}}, false, "Script error\nline 1: ", false, 3},
         {"script.txt is a folder", {{"script.txt/x", "scene stop;\n"}}, true,
          "script.txt not read: Is a directory; the scene stays empty"},
         // FIFOs that no one writes to, named as what the engine reads: none may block it.
@@ -116,23 +117,23 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
          {{"i.png", kFifo}, {"g.gfx", kFifo}, {"p.vp", kFifo}, {"font.fnt", kFifo},
           {"font.png", readText(fs::path(VALDRIN_DATA_DIR) / "font.png")},
           {"script.txt", "a = load(\"i\");\nb = load(\"g\");\nc = load(\"p\");\n" + kSaveStop}},
-         false, "image i not loaded: i.png: not a regular file (a FIFO)", true, 10000, 1536,
+         false, "image i not loaded: i.png: not a regular file (a FIFO)", true, 0, 10000, 1536,
          {"p.vp not loaded: not a regular file (a FIFO)"}},
         {"script.txt and the font's picture are FIFOs", {{"script.txt", kFifo}, {"font.png", kFifo}}, true,
-         "script.txt not read: not a regular file (a FIFO); the scene stays empty", false, 10000, 1536,
+         "script.txt not read: not a regular file (a FIFO); the scene stays empty", false, 0, 10000, 1536,
          {"image font not loaded: font.png: not a regular file (a FIFO)"}},
         // Memory a script asks for: refused past the budgets, the scene plays on.
-        {"100 emitters of 65535 particles", {{"script.txt", manyPools + kSaveStop}}, false, poolRefused, true, 20000},
+        {"100 emitters of 65535 particles", {{"script.txt", manyPools + kSaveStop}}, false, poolRefused, true, 0, 20000},
         {"a bake whose samples would take gigabytes",
          {{"m.obj", gridObj(56)}, {"l.obj", gridObj(2)}, {"script.txt", bakeScript("radio polydiv 8;\n") + kSaveStop}},
          false,
          "lightmaps: 1 groups skipped: their images and samples would pass the baker's memory budget of 1024 MiB",
-         true, 20000},
+         true, 0, 20000},
         // A bake of most of an hour (32 triangles at depth 8): said how long, and ended
         // at once, writing nothing, by the SIGTERM that ends every keeping run here.
         {"a bake of 40 minutes",
          {{"m.obj", gridObj(5)}, {"l.obj", gridObj(2)}, {"script.txt", bakeScript("radio polydiv 8;\n")}}, true,
-         "Ctrl+C stops the bake", false, 5000},
+         "Ctrl+C stops the bake", false, 0, 5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +154,7 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
         const RunResult r = c.keepsRunning ? run({folder.string()}, c.limitMs + kSayMs + kGraceMs,
                                                  terminateOnceSaid(c.said, kGraceMs))
                                            : run({folder.string()}, c.limitMs);
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
         for (const std::string& line : c.alsoSaid) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
         EXPECT_LE(r.peakKiB, c.limitMiB * 1024) << "peak resident memory";
