@@ -60,8 +60,6 @@ void loadBuiltinFont(Engine& e) {
 
 }  // namespace
 
-bool holdsFont(const Engine& e) { return e.textures[kFontSlot].inUse != 0; }
-
 void loadFont(Engine& e) {
     bool wasRunning = e.running;
     e.running = false;

@@ -10,8 +10,6 @@ struct Engine;
 // font needs both files: without the image the built-in font is used, without the
 // descriptor no text is drawn.
 void loadFont(Engine& e);
-// True while a font picture is loaded.
-bool holdsFont(const Engine& e);
 
 // Draws text with its pen starting at (x, y, z), glyphs scaled by (sx, sy); glyph
 // y grows downwards, so the caller's projection must map y downwards. The colour
