@@ -52,15 +52,14 @@ struct BakeProgress {
         start = lastReport = platform::tickCount();
         debugPrint("baking lightmaps: %d groups, %lld samples", groups, static_cast<long long>(total));
     }
-    // n samples more are done; false once a quit (Escape, the window closed, Ctrl+C,
-    // SIGTERM) has been asked for, which nothing holds back until the bake is over.
-    bool advance(int64_t n) {
+    // n samples more are done. A quit (Escape, the window closed, Ctrl+C, SIGTERM)
+    // asked for meanwhile stops the bake: nothing else would be heard until its end.
+    void advance(int64_t n) {
         done += n;
         const uint32_t now = platform::tickCount();
         if (!estimated && done >= kEstimateAfterSamples && now - start >= kEstimateAfterMs) estimate(now);
         if (now - lastReport >= kReportInterval) report(now);
         if (platform::quitRequested(quitKey)) stopped = true;
-        return !stopped;
     }
     void estimate(uint32_t now) {
         estimated = true;
