@@ -129,27 +129,11 @@ FREE_IMAGE_FORMAT decoderFor(ImageFormat f) {
     return FIF_UNKNOWN;
 }
 
-// Decodes an opened image (closing it) into the upload buffer; shownName is how
-// diagnostics call it.
-std::unique_ptr<uint8_t[]> decodeImage(FILE* f, const std::string& shownName, int maxSize, int& width, int& height,
-                                       int& components, std::string* why) {
-    auto fail = [&](const std::string& reason) {
-        if (why) *why = shownName + ": " + reason;
-        return nullptr;
-    };
-
-    // The header decides, before a byte is decoded, whether the picture is accepted
-    // and which decoder reads it.
-    ImageCheck check = checkImage(fileBytes(f));
-    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
-        fclose(f);
-        return fail(check.why.empty() ? "no decoder for this format" : check.why);
-    }
-    fseek(f, 0, SEEK_SET);
-    FreeImageIO io = stdioReader();
-    Bitmap image(FreeImage_LoadFromHandle(fif, &io, f, 0));
-    fclose(f);
+// The decoded picture made uploadable: 8, 24 or 32 bits, power-of-two sides no
+// larger than maxSize, rows tightly packed bottom-up in RGB(A) order.
+template <typename Fail>
+std::unique_ptr<uint8_t[]> decodedPixels(Bitmap& image, const ImageCheck& check, int maxSize, int& width, int& height,
+                                         int& components, Fail& fail) {
     if (!image.dib || !FreeImage_HasPixels(image.dib))
         return fail(std::string(imageFormatName(check.format)) + " data cannot be decoded");
 
@@ -229,17 +213,40 @@ std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& 
         if (why) *why = refused;
         return nullptr;
     }
-    return decodeImage(f, fileName(opened), maxSize, width, height, components, why);
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = fileName(opened) + ": " + reason;
+        return nullptr;
+    };
+
+    // The header decides, before a byte is decoded, whether the picture is accepted
+    // and which decoder reads it.
+    ImageCheck check = checkImage(fileBytes(f));
+    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
+        fclose(f);
+        return fail(check.why.empty() ? "no decoder for this format" : check.why);
+    }
+    fseek(f, 0, SEEK_SET);
+    FreeImageIO io = stdioReader();
+    Bitmap image(FreeImage_LoadFromHandle(fif, &io, f, 0));
+    fclose(f);
+    return decodedPixels(image, check, maxSize, width, height, components, fail);
 }
 
-std::unique_ptr<uint8_t[]> loadImageFromMemory(const uint8_t* bytes, size_t size, const std::string& shownName,
-                                               int maxSize, int& width, int& height, int& components,
-                                               std::string* why) {
+std::unique_ptr<uint8_t[]> loadImageBytes(const uint8_t* data, size_t size, int maxSize, int& width, int& height,
+                                          int& components, std::string* why) {
     width = height = components = 0;
-    FILE* f = platform::openMemory(bytes, size);
-    if (!f) {
-        if (why) *why = shownName + ": cannot be read from memory";
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
         return nullptr;
-    }
-    return decodeImage(f, shownName, maxSize, width, height, components, why);
+    };
+    ImageCheck check = checkImage(memoryBytes(data, size));
+    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || size > UINT32_MAX)
+        return fail(check.why.empty() ? "no decoder for this format" : check.why);
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(size));
+    if (!memory) return fail("out of memory");
+    Bitmap image(FreeImage_LoadFromMemory(fif, memory, 0));
+    FreeImage_CloseMemory(memory);
+    return decodedPixels(image, check, maxSize, width, height, components, fail);
 }

@@ -137,11 +137,6 @@ bool fitTextureSize(int& size) {
     return fitTextureSize(size, maxSize);
 }
 
-bool isConfinedName(const char* name) {
-    if (!name) return false;
-    return !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
-}
-
 int lowestFreeSlot(const Engine& e) {
     for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
         if (!e.textures[s].inUse) return s;
@@ -264,7 +259,7 @@ bool loadTextureFromMemory(Engine& e, int s, const char* name, const uint8_t* by
     if (!canFill(e, s, name)) return false;
     int w, h, c;
     std::string why;
-    std::unique_ptr<uint8_t[]> pixels = loadImageFromMemory(bytes, size, name, e.maxTextureSize, w, h, c, &why);
+    std::unique_ptr<uint8_t[]> pixels = loadImageBytes(bytes, size, e.maxTextureSize, w, h, c, &why);
     if (!pixels) {
         debugPrint("image %s not loaded: %s", name, why.c_str());
         return false;
@@ -442,6 +437,7 @@ int detectAssetKind(const std::string& dataFolder, const char* name) {
         AssetKind kind;
     } kProbes[] = {
         {"gfx", kAssetMesh},          {"3ds", kAssetMesh},          {"obj", kAssetMesh},
+        {"gltf", kAssetMesh},         {"glb", kAssetMesh},
         {"png", kAssetImage},         {"jpg", kAssetImage},         {"vp", kAssetArbVertex},
         {"fp", kAssetArbFragment},    {"vert", kAssetGlslVertex},   {"frag", kAssetGlslFragment},
     };

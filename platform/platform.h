@@ -131,9 +131,6 @@ bool isDirectory(const std::string& path);
 // gives null, with why (when given) saying what it is; why also gets the reason when
 // the file is there but cannot be opened.
 FILE* openDataFile(const std::string& path, const char* mode, std::string* why = nullptr);
-// A read-only stream over bytes in memory (what the program carries built in), read
-// like an opened data file. Null when it cannot be made.
-FILE* openMemory(const void* bytes, size_t size);
 // True when openDataFile would find something under the name (whatever it is),
 // without opening it.
 bool dataFileExists(const std::string& path);

@@ -160,12 +160,6 @@ const char* fileKind(mode_t mode) {
 
 }  // namespace
 
-FILE* openMemory(const void* bytes, size_t size) {
-    if (!bytes || size == 0) return nullptr;
-    // Read-only: the bytes are never written through the stream.
-    return fmemopen(const_cast<void*>(bytes), size, "rb");
-}
-
 bool dataFileExists(const std::string& path) { return !resolveDataPath(path).empty(); }
 
 FILE* openDataFile(const std::string& path, const char* mode, std::string* why) {
