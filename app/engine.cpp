@@ -90,6 +90,7 @@ void resolveFolders(std::string& exeFolder, std::string& dataFolder) {
 
 bool startEngine(const StartOptions& options) {
     if (gEngine) return false;
+    platform::keepFreedMemory();
     // The start-up values of every switch are the record's defaults.
     Engine* e = new Engine();
     gEngine = e;

@@ -4,9 +4,10 @@
 # alternating the programs for ROUNDS rounds so all see the same machine load.
 # Prints per side the median of the per-run medians of the wall time and of the
 # process CPU time per frame (every thread), and the ratios engine / peer; for the
-# screen passes also the cost each adds to the tori alone, and its ratio.
-# With INSTRUCTIONS=N each program also runs N frames under callgrind once per
-# scene, and the instructions per frame (every thread) are printed.
+# screen passes also the cost each adds to the tori alone (each run paired with a run
+# of the tori alone by the same program right after it), and its ratio.
+# With INSTRUCTIONS=N each program also runs N and 3N frames under callgrind once
+# per scene, and the instructions per frame (every thread) between the two are printed.
 # Usage: bench/run-effects-bench.sh [BUILD_DIR] [ROUNDS] [SECONDS]
 # BEFORE=<an earlier bench_effects_peer> adds that build as the side "before";
 # SCENES="0 1" limits the scenes.
@@ -23,17 +24,28 @@ run() {
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 field() { awk -v label="$1" '{for (i = 1; i <= NF; ++i) if ($i == label) print ($(i-1) == "ms") ? $(i-2) : $(i-1)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b == 0) ? 0 : a / b}'; }
-# Instructions per frame of N measured frames: the dump callgrind writes for them.
-instructions() {
-  local out n=$1; shift
+# Instructions per frame (every thread): the "measured frames" dump of a run of N
+# frames and of one of 3N, and the difference over the 2N frames between them. The
+# dump alone is not the measured frames' cost: the client request zeroes only the
+# calling thread's counters, so llvmpipe's rasteriser threads bring their warm-up
+# frames into it (two frames of the engine's particles, one of the peer's, whose
+# first frame draws none); the difference of the two runs leaves that out.
+dumped() {
+  local out n=$1 prog=$2 scene=$3
   out=$(mktemp -d)
-  run valgrind --tool=callgrind --callgrind-out-file="$out/cg.%p" "$@" >/dev/null 2>&1 || true
+  run valgrind --tool=callgrind --callgrind-out-file="$out/cg.%p" "$prog" "-$n" "$scene" >/dev/null 2>&1 || true
   local dump
   dump=$(grep -l "measured frames" "$out"/cg.* | head -1)
-  awk -v n="$n" '/^(summary|totals):/ {print $2 / n / 1e6; exit}' "$dump"
+  awk '/^(summary|totals):/ {print $2; exit}' "$dump"
   rm -rf "$out"
 }
-declare -A mw=() mc=()
+instructions() {
+  local n=$1 prog=$2 scene=$3 few many
+  few=$(dumped "$n" "$prog" "$scene")
+  many=$(dumped $((3 * n)) "$prog" "$scene")
+  awk -v a="$few" -v b="$many" -v n="$n" 'BEGIN {print (b - a) / (2 * n) / 1e6}'
+}
+declare -A mw=() mc=() aw=() ac=()
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for scene in ${SCENES:-0 1 2 3 4 5 6 7}; do
   if ((scene < 3)); then
@@ -42,7 +54,7 @@ for scene in ${SCENES:-0 1 2 3 4 5 6 7}; do
     programs=(engine "$engine" floor "$floor")
   fi
   if [[ -n "${BEFORE:-}" ]]; then programs+=(before "$BEFORE"); fi
-  declare -A wall=() cpu=()
+  declare -A wall=() cpu=() addw=() addc=()
   name=""
   for ((r = 0; r < rounds; ++r)); do
     for ((k = 0; k < ${#programs[@]} / 2; ++k)); do
@@ -51,9 +63,18 @@ for scene in ${SCENES:-0 1 2 3 4 5 6 7}; do
       prefix=$side
       [[ $side == before ]] && prefix=engine
       line=$(run "${programs[2 * j + 1]}" "$seconds" "$scene" 2>/dev/null | grep "^$prefix ")
-      wall[$side]+="$(field ms/frame <<<"$line") "
-      cpu[$side]+="$(field all-cpu <<<"$line") "
+      w=$(field ms/frame <<<"$line")
+      c=$(field all-cpu <<<"$line")
+      wall[$side]+="$w "
+      cpu[$side]+="$c "
       [[ $side == engine ]] && name=$(sed -E 's/^engine +//; s/ +[0-9.]+ ms\/frame.*//' <<<"$line")
+      if ((scene > 3)); then
+        # What the pass adds: against the tori alone run right after by the same
+        # program, so both see the same load.
+        base=$(run "${programs[2 * j + 1]}" "$seconds" 3 2>/dev/null | grep "^$prefix ")
+        addw[$side]+="$(awk -v a="$w" -v b="$(field ms/frame <<<"$base")" 'BEGIN {print a - b}') "
+        addc[$side]+="$(awk -v a="$c" -v b="$(field all-cpu <<<"$base")" 'BEGIN {print a - b}') "
+      fi
     done
   done
   printf '%s: %s\n' "$scene" "$name"
@@ -66,10 +87,10 @@ for scene in ${SCENES:-0 1 2 3 4 5 6 7}; do
       printf '   engine/%s wall %s cpu %s' "$side" "$(ratio "${mw[engine.$scene]}" "${mw[$side.$scene]}")" \
         "$(ratio "${mc[engine.$scene]}" "${mc[$side.$scene]}")"
     fi
-    if ((scene > 3)) && [[ -n "${mw[$side.3]:-}" ]]; then
-      aw=$(awk -v a="${mw[$side.$scene]}" -v b="${mw[$side.3]}" 'BEGIN {print a - b}')
-      ac=$(awk -v a="${mc[$side.$scene]}" -v b="${mc[$side.3]}" 'BEGIN {print a - b}')
-      printf '   added wall %+.2f cpu %+.2f' "$aw" "$ac"
+    if ((scene > 3)); then
+      aw[$side]=$(tr ' ' '\n' <<<"${addw[$side]}" | grep . | median)
+      ac[$side]=$(tr ' ' '\n' <<<"${addc[$side]}" | grep . | median)
+      printf '   added wall %+.2f cpu %+.2f' "${aw[$side]}" "${ac[$side]}"
     fi
     printf '   (wall runs: %s)\n' "${wall[$side]% }"
   done
@@ -77,15 +98,12 @@ for scene in ${SCENES:-0 1 2 3 4 5 6 7}; do
     for ((k = 0; k < ${#programs[@]} / 2; ++k)); do
       side=${programs[2 * k]}
       printf '  %-9s %.1f M instructions a frame\n' "$side" \
-        "$(instructions "$INSTRUCTIONS" "${programs[2 * k + 1]}" "-$INSTRUCTIONS" "$scene")"
+        "$(instructions "$INSTRUCTIONS" "${programs[2 * k + 1]}" "$scene")"
     done
   fi
-  if ((scene > 3)) && [[ -n "${mw[engine.3]:-}" ]]; then
-    for side in floor; do
-      ew=$(awk -v a="${mc[engine.$scene]}" -v b="${mc[engine.3]}" 'BEGIN {print a - b}')
-      fw=$(awk -v a="${mc[$side.$scene]}" -v b="${mc[$side.3]}" 'BEGIN {print a - b}')
-      printf '  added cpu engine / %s: %s\n' "$side" "$(ratio "$ew" "$fw")"
-    done
+  if ((scene > 3)); then
+    printf '  added engine / floor: wall %s cpu %s\n' "$(ratio "${aw[engine]}" "${aw[floor]}")" \
+      "$(ratio "${ac[engine]}" "${ac[floor]}")"
   fi
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

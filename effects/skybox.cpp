@@ -96,10 +96,9 @@ void drawSkybox(Engine& e) {
     if (!s || !s->active) return;
     GlStateCache& gl = e.gl;
     // Every state it draws with is its own, whatever ran before (the last frame's
-    // effects leave blending on). The sky is opaque and the background: blending
-    // would only read back what it covers, and its only edges are its own seams, so
-    // samples beyond one per pixel buy nothing.
-    setSwitch(gl, kGlBlend, false);
+    // effects leave blending on). A face without alpha is opaque and the background:
+    // blending would only read back what it covers. Its only edges are its own
+    // seams, so samples beyond one per pixel buy nothing.
     setSwitch(gl, kGlAlphaTest, false);
     const bool multisampled = e.multisample && switchIsOn(gl, kGlMultisample);
     if (multisampled) setSwitch(gl, kGlMultisample, false);
@@ -129,7 +128,13 @@ void drawSkybox(Engine& e) {
     const int h = s->halfSize;
     for (int f = 0; f < kSkyFaces; ++f) {
         // Before a face set is loaded the faces are drawn in the tint alone.
-        glBindTexture(GL_TEXTURE_2D, s->faceTexture > 0 ? textureName(e, s->faceTexture + f) : 0);
+        const GLuint face = s->faceTexture > 0 ? textureName(e, s->faceTexture + f) : 0;
+        // A face image with alpha lets the background colour through, as it did
+        // under the blending the scene effects leave on.
+        const bool translucent = face != 0 && e.textures[s->faceTexture + f].components == 4;
+        setSwitch(gl, kGlBlend, translucent);
+        if (translucent) setBlendFunc(gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, face);
         glBegin(GL_QUADS);
         for (int c = 0; c < 4; ++c) {
             glTexCoord2fv(kFaceTexCoords[c]);

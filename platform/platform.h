@@ -88,6 +88,14 @@ bool quitRequested(int quitKey);
 // GLFW key code → virtual-key code (0 when the key has none).
 int virtualKey(int glfwKey);
 
+// ---- memory -------------------------------------------------------------------
+
+// Freed heap memory is kept for reuse instead of going back to the system as soon as
+// the top of the heap is free: the driver's per-draw buffers (llvmpipe's vertex and
+// upload memory) were freed and grown again every frame, hundreds of page faults a
+// frame on fresh pages. Up to 64 MiB of free heap stays.
+void keepFreedMemory();
+
 // ---- time and threads ---------------------------------------------------------
 
 // Milliseconds of a monotonic clock counted from the first call, as a wrapping

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -268,5 +269,7 @@ bool readScriptText(const std::string& path, std::string& text, std::string* why
     text.resize(out);
     return ok;
 }
+
+void keepFreedMemory() { mallopt(M_TRIM_THRESHOLD, 64 << 20); }
 
 }  // namespace platform

@@ -7,6 +7,11 @@
 #include "scene/camera.h"
 
 void renderScene(Engine& e) {
+    // The viewer's pass is multisampled wherever the context has samples, whatever
+    // the passes before it (working textures, the last frame's screen passes) left
+    // behind: the sky turns it off for itself and back, flares and particles draw in
+    // it. Without samples the switch changes nothing.
+    if (e.multisample) setSwitch(e.gl, kGlMultisample, true);
     if (!e.stereo) applyCamera(e);
     if (e.viewChanged) captureView(e);
     drawSceneObjects(e);

@@ -198,12 +198,72 @@ TEST_F(EffectStates, SkyAndParticlePicturesAreTheOnesBeforeTheEffectsSetTheirSta
     EXPECT_TRUE(switchIsOn(e->gl, kGlMultisample) == e->multisample);
 }
 
+// Faces without alpha are drawn opaque; a face image with alpha still lets the
+// background colour through, as under the blending the scene effects leave on.
+TEST_F(EffectStates, SkyFacesWithAlphaLetTheBackgroundThrough) {
+    setClearColour(*e, 1, 0, 0, 1);
+    ASSERT_EQ(run(kClassNew, "cSkybox").result, 1);
+    run(kClassSkybox, "active", 1);
+    struct Case {
+        const char* name;
+        int channels;
+        int red, blue;   // expected at the centre
+    } cases[] = {{"opaque", 3, 0, 255}, {"veiled", 4, 127, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> pixels = c.channels == 3 ? std::vector<uint8_t>(16 * 16 * 3, 0)
+                                                            : std::vector<uint8_t>(16 * 16 * 4, 0);
+        std::vector<uint8_t> face = pixels;
+        for (size_t i = 0; i < face.size(); i += size_t(c.channels)) {
+            face[i + 2] = 255;
+            if (c.channels == 4) face[i + 3] = 128;
+        }
+        for (int k = 0; k < kSkyFaces; ++k)
+            saveImage(data / (std::string(c.name) + kSkyboxSuffixes[k] + ".png"), face, 16, 16, c.channels);
+        ASSERT_TRUE(run(kClassSkybox, c.name).recognised);
+        // The last frame's effects left blending on in the over mode.
+        setSwitch(e->gl, kGlBlend, true);
+        setBlendFunc(e->gl, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        const Picture p = framePicture();
+        const size_t centre = 3 * (size_t(e->height / 2) * e->width + e->width / 2);
+        EXPECT_NEAR(p[centre], c.red, 3);
+        EXPECT_NEAR(p[centre + 2], c.blue, 3);
+    }
+}
+
+// A pass before the scene that leaves multisampling off (a working texture's, the
+// last frame's screen passes) does not reach the viewer's pass: the particles drawn
+// in it are smoothed as the context allows.
+TEST_F(EffectStates, TheScenePassIsMultisampledWhateverRanBefore) {
+    if (!e->multisample) GTEST_SKIP() << "the context has no samples";
+    VALDRIN_NEEDS_SLOTS(1, kTableSlots, "particle emitter");
+    e->textures[0].inUse = 1;
+    particleScene(1);
+    setSwitch(e->gl, kGlMultisample, false);
+    begin();
+    EXPECT_EQ(glIsEnabled(GL_MULTISAMPLE), GL_TRUE);
+    overlays();
+    swap();
+}
+
 TEST_F(EffectStates, StreamedVerticesDrawAlikeFromBufferObjectsAndClientArrays) {
     VALDRIN_NEEDS_SLOTS(2, kTableSlots, "particle emitter");
     if (!e->bufferObjects) GTEST_SKIP() << "the context has no buffer objects";
     e->textures[0].inUse = 1;
     const int16_t checker = solidTexture("plain", Rgba{200, 160, 90, 255});
     waterScene(checker);
+    // A fluid on a second grid beside the water: still, but rewritten every step.
+    const bench::Grid g = bench::waterGrid();
+    testobj::Shape grid;
+    grid.v = g.v;
+    grid.uv = g.uv;
+    grid.idx = g.idx;
+    cObject& pool = testobj::place(*e, 1, {grid}, {bench::kWaterCentre[0] + 70, bench::kWaterCentre[1],
+                                                   bench::kWaterCentre[2] - 60});
+    pool.meshes[0].materials[0].texture[kTexBase] = checker;
+    const float fluid = float(run(kClassNew, "cFluide", 1).result);
+    ASSERT_GE(fluid, 0);
+    run(kClassFluid, "active", fluid, 1);
     particleScene(2);
     // Both paths run the same frames from the same seed; the second takes the pictures.
     auto pictures = [&](bool buffers) {
@@ -218,6 +278,8 @@ TEST_F(EffectStates, StreamedVerticesDrawAlikeFromBufferObjectsAndClientArrays) 
     EXPECT_TRUE(isBuffer(p.stream.name));
     const cMesh& water = e->objects.at(0)->meshes[0];
     ASSERT_NE(water.stream.name, 0u);
+    const cMesh& fluidMesh = e->objects.at(1)->meshes[0];
+    ASSERT_NE(fluidMesh.stream.name, 0u);
     // Reset the simulations so the client-array frames see the same heights.
     for (int i = 0; i < e->particles.count; ++i) run(kClassParticle, "total", float(i), float(bench::kParticlesEach));
     const Picture client = pictures(false);
