@@ -127,17 +127,13 @@ bool clearScene(Engine& e, bool releaseRunner) {
     for (uint8_t c : kTableReleaseOrder) releaseKind(e, c);
     for (const ElementKind& k : elementKinds()) k.slots.count(e) = 0;
 
-    e.font.reset();
-    // Identifier 0 also means "none": without a font or a cube map, slot 0 may hold
-    // an author's texture, which a cleanup must not take away.
-    auto releaseIfNamed = [&](int slot, const char* prefix) {
-        if (slot >= 0 && slot < kTextureSlots && e.textures[slot].inUse &&
-            strncmp(e.textures[slot].name, prefix, strlen(prefix)) == 0)
-            deleteTexture(e, slot);
-    };
-    releaseIfNamed(e.fontTexture, "font");
-    releaseIfNamed(e.cubeMapTexture, "CUBEMAP");
-    e.fontTexture = 0;
+    // The font stays: the overlay and the labels keep their text after a cleanup.
+    // Identifier 0 also means "none": without a cube map it names the font's slot,
+    // which a cleanup must not take away.
+    const int cube = e.cubeMapTexture;
+    if (cube > kFontSlot && cube < kTextureSlots && e.textures[cube].inUse &&
+        strncmp(e.textures[cube].name, "CUBEMAP", 7) == 0)
+        deleteTexture(e, cube);
     e.cubeMapTexture = 0;
     return true;
 }

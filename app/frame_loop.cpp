@@ -135,7 +135,11 @@ void endFrame(Engine& e) {
     // The picture the viewer is about to see is still in the back buffer here.
     if (e.pendingScreenshots > 0) writePendingScreenshots(e);
     if (!e.frameCapturePath.empty()) {
-        writeBackBufferPng(e.frameCapturePath, true);
+        std::string why;
+        if (!writeBackBufferPng(e.frameCapturePath, true, why)) {
+            debugPrint("capture: %s not written: %s; the capture stops", e.frameCapturePath.c_str(), why.c_str());
+            e.frameCaptureFailed = true;
+        }
         e.frameCapturePath.clear();
     }
     platform::swapBuffers();

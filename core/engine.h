@@ -141,6 +141,7 @@ struct FrameState {
     std::array<std::array<float, 4>, 6> frustum{};
     int32_t pendingScreenshots = 0;  // requested, written at the end of the frame
     std::string frameCapturePath;    // `valdrin --capture`: this frame is written there
+    bool frameCaptureFailed = false; // that frame could not be written (the capture stops)
 };
 
 struct Engine : InputState, Capabilities, SceneSettings, FrameState {

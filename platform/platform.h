@@ -143,8 +143,14 @@ std::string executableFolder();
 // True when the path names a folder (following links).
 bool isDirectory(const std::string& path);
 // Opens a file, first under its exact name, then with the last path component
-// matched case-insensitively in its folder. Null when neither exists.
-FILE* openDataFile(const std::string& path, const char* mode);
+// matched case-insensitively in its folder. Null when neither exists. For reading
+// only regular files are opened, without ever blocking: a folder, a FIFO or a device
+// gives null, with why (when given) saying what it is; why also gets the reason when
+// the file is there but cannot be opened.
+FILE* openDataFile(const std::string& path, const char* mode, std::string* why = nullptr);
+// True when openDataFile would find something under the name (whatever it is),
+// without opening it.
+bool dataFileExists(const std::string& path);
 // Writes a whole file safely: the bytes go to a new file beside path, which then
 // replaces path in one step (a failed or partial write leaves the old file as it
 // was). The new file keeps the old one's permissions. False with why on failure.
