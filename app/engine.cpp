@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/command_log.h"
 #include "app/element_kinds.h"
 #include "app/gl_context.h"
+#include "app/inspector.h"
 #include "app/script_runner.h"
 #include "assets/font_descriptor.h"
 #include "assets/texture_table.h"
@@ -68,6 +70,7 @@ void resetEngine(Engine& e) {
     e.bloom.clear();
     e.radio.clear();
     e.runner.reset();
+    e.commandLog = makeOwned<CommandLog>();
     e.fontTexture = 0;
     e.font.reset();
     e.cubeMapTexture = 0;
@@ -156,6 +159,7 @@ void releaseEngine() {
     }
     deleteAllTextures(*e);
     e->font.reset();
+    releaseInspector(*e);
     if (e->hasContext) destroyWindowAndContext(*e);
     delete e;
     gEngine = nullptr;
