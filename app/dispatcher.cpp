@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/element_kinds.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
@@ -15,6 +18,7 @@
 #include "scene/object.h"
 #include "scene/object_commands.h"
 #include "scene/projection.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -41,7 +45,7 @@ void sceneProgramParameter(Engine& e, const CommandRecord& r) {
 }
 
 // ---- scene commands (class 0), in matching order; every one yields 0 ----
-const Rows kSceneRows[] = {
+constexpr Rows kSceneRows[] = {
     {"start", [](Engine& e, const CommandRecord&) { e.running = true; }},
     {"stop", [](Engine& e, const CommandRecord&) { e.running = false; }},
     {"draw", [](Engine& e, const CommandRecord& r) { setDefaultPrimitive(e, toFlag(r.a0) ? GL_TRIANGLES : GL_LINES); }},
@@ -98,29 +102,13 @@ const Rows kSceneRows[] = {
     {"vpparm", sceneProgramParameter},
     {"fpparm", sceneProgramParameter},
 };
+static_assert(rowsFollow(kSceneRows, kSceneWords), "the words of script/vocabulary.h, in order");
 
-// ---- new, delete and status: the kinds' words in the order the manual gives ----
-// A class without a row (yet) is skipped, so its words stay unrecognised.
-constexpr uint8_t kNewOrder[] = {kClassFramer, kClassDeform, kClassParticle, kClassLight, kClassFlare,
-                                 kClassWater,  kClassBloom,  kClassGlow,     kClassBlur,  kClassShadow,
-                                 kClassCsg,    kClassFluid,  kClassTexgfx,   kClassSkybox, kClassRadio};
-constexpr uint8_t kDeleteOrder[] = {kClassObject, kClassShadow, kClassBlur,   kClassGlow,     kClassBloom,
-                                    kClassCsg,    kClassLight,  kClassFlare,  kClassWater,    kClassFluid,
-                                    kClassTexgfx, kClassParticle, kClassSkybox, kClassDeform, kClassFramer,
-                                    kClassRadio};
-constexpr uint8_t kStatusOrder[] = {kClassFramer, kClassDeform, kClassParticle, kClassLight, kClassFlare,
-                                    kClassWater,  kClassFluid,  kClassShadow,   kClassCsg,   kClassBloom,
-                                    kClassGlow,   kClassBlur,   kClassSkybox,   kClassTexgfx, kClassObject};
+// ---- new, delete and status: the words of script/vocabulary.h, in its order ----
 
-// The first kind, in the given order, whose word (chosen by wordOf) the name contains.
-template <int N, class WordOf>
-const ElementKind* matchKind(const char* name, const uint8_t (&order)[N], WordOf wordOf) {
-    for (uint8_t c : order) {
-        const ElementKind* k = kindOf(c);
-        if (k && wordOf(*k) && containsWord(name, wordOf(*k))) return k;
-    }
-    return nullptr;
-}
+// The kind a generic word names. A class without a row (yet) has none: its word
+// stays unrecognised.
+const ElementKind* kindNamed(const CommandWord* w) { return w && w->names >= 0 ? kindOf(w->names) : nullptr; }
 
 // The slot a record addresses: a0 for table kinds, 0 for singletons; -1 outside the table.
 int slotOf(const ElementKind& k, const CommandRecord& r) {
@@ -136,7 +124,7 @@ int32_t objectValue(Engine& e, const CommandRecord& r, Vec3 cObject::*field, int
     return o ? toInt((o->*field)[axis]) : 0;
 }
 
-const ValueRow<Engine> kStatusRows[] = {
+constexpr ValueRow<Engine> kStatusRows[] = {
     {"cObjPX", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 0); }},
     {"cObjPY", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 1); }},
     {"cObjPZ", [](Engine& e, const CommandRecord& r) { return objectValue(e, r, &cObject::position, 2); }},
@@ -152,12 +140,9 @@ const ValueRow<Engine> kStatusRows[] = {
     {"keystate", [](Engine& e, const CommandRecord& r) { return e.keyState == toInt(r.a0) ? 1 : 0; }},
     {"selection", [](Engine& e, const CommandRecord&) { return pickCentre(e); }},
 };
-
-template <class Row, int N>
-CommandResult runValueRow(Engine& e, const Row (&rows)[N], const CommandRecord& rec) {
-    int i = matchRow(rec.name, rows);
-    return i < 0 ? kUnrecognised : result(rows[i].run(e, rec));
-}
+// The value queries follow the element words of the status table.
+static_assert(rowsFollow(kStatusRows, std::span(kStatusWords).subspan(kStatusKindWords)),
+              "the words of script/vocabulary.h, in order");
 
 }  // namespace
 
@@ -168,6 +153,7 @@ CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
         case kClassDelete: return deleteCommand(e, rec);
         case kClassNew: return newCommand(e, rec);
         case kClassStatus: return statusCommand(e, rec);
+        case kClassPrint: return printCommand(e, rec);
         default: break;
     }
     if (const ElementKind* k = kindOf(rec.state)) {
@@ -189,6 +175,14 @@ CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
     return kDone;
 }
 
+CommandResult printCommand(Engine& e, const CommandRecord& rec) {
+    const std::string line = printedLine(rec);
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+    if (e.printHook) e.printHook(e.printHookContext, rec.line, line.c_str());
+    return kDone;
+}
+
 CommandResult loadCommand(Engine& e, const CommandRecord& rec) {
     switch (detectAssetKind(e.dataFolder, rec.name)) {
         case kAssetMesh: return result(loadObject(e, rec.name));
@@ -202,28 +196,31 @@ CommandResult loadCommand(Engine& e, const CommandRecord& rec) {
 }
 
 CommandResult deleteCommand(Engine& e, const CommandRecord& rec) {
-    if (const ElementKind* k = matchKind(rec.name, kDeleteOrder, [](const ElementKind& k) { return k.word; })) {
+    const CommandWord* w = wordFor(*commandClassInfo(kClassDelete), rec.name);
+    if (!w) return kUnrecognised;
+    if (const ElementKind* k = kindNamed(w)) {
         int slot = slotOf(*k, rec);
         if (slot < 0) return result(0);
         k->destroy(e, slot);
         return result(1);
     }
-    if (containsWord(rec.name, "all")) {
-        clearScene(e, false);
-        return result(1);
-    }
-    return kUnrecognised;
+    if (w->names >= 0) return kUnrecognised;
+    // all
+    clearScene(e, false);
+    return result(1);
 }
 
 CommandResult newCommand(Engine& e, const CommandRecord& rec) {
-    const ElementKind* k = matchKind(rec.name, kNewOrder, [](const ElementKind& k) { return k.newWord; });
-    return k ? result(k->create(e, rec)) : kUnrecognised;
+    const ElementKind* k = kindNamed(wordFor(*commandClassInfo(kClassNew), rec.name));
+    return k && k->create ? result(k->create(e, rec)) : kUnrecognised;
 }
 
 CommandResult statusCommand(Engine& e, const CommandRecord& rec) {
-    if (const ElementKind* k = matchKind(rec.name, kStatusOrder, [](const ElementKind& k) { return k.statusWord; })) {
-        int slot = slotOf(*k, rec);
-        return result(slot >= 0 && k->active(e, slot) ? 1 : 0);
-    }
-    return runValueRow(e, kStatusRows, rec);
+    const int i = matchWord(kStatusWords, rec.name);
+    if (i < 0) return kUnrecognised;
+    if (i >= kStatusKindWords) return result(kStatusRows[i - kStatusKindWords].run(e, rec));
+    const ElementKind* k = kindNamed(&kStatusWords[i]);
+    if (!k) return kUnrecognised;
+    int slot = slotOf(*k, rec);
+    return result(slot >= 0 && k->active(e, slot) ? 1 : 0);
 }

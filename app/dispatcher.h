@@ -13,3 +13,6 @@ CommandResult loadCommand(Engine& e, const CommandRecord& rec);
 CommandResult deleteCommand(Engine& e, const CommandRecord& rec);
 CommandResult newCommand(Engine& e, const CommandRecord& rec);
 CommandResult statusCommand(Engine& e, const CommandRecord& rec);
+// Writes the line of a print statement to standard output and hands it to the
+// engine's print hook.
+CommandResult printCommand(Engine& e, const CommandRecord& rec);

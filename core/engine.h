@@ -193,6 +193,12 @@ struct Engine : InputState, Capabilities, SceneSettings, FrameState {
 
     // Assets already reported as refused or failing (one line per name and run).
     ReportedNames reported;
+
+    // ---- script output (render thread; set by whoever shows it, kept across resets) ----
+    // Called with each line a print statement writes, after standard output has it,
+    // and the script line of the statement; null: nobody else listens.
+    void (*printHook)(void* context, int line, const char* text) = nullptr;
+    void* printHookContext = nullptr;
 };
 
 // Frame ticks are milliseconds that wrap at 32 bits; compare and add them only

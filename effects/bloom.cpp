@@ -10,6 +10,7 @@
 #include "effects/screen_pass.h"
 #include "scene/projection.h"
 #include "scene/scene_render.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct BloomTarget {
 
 bool on(float v) { return v != 0.0f; }
 
-const CommandRow<BloomTarget> kBloomRows[] = {
+constexpr CommandRow<BloomTarget> kBloomRows[] = {
     {"active",
      [](BloomTarget& t, const CommandRecord& r) {
          // The bright pass needs the combiner's subtraction.
@@ -38,6 +39,7 @@ const CommandRow<BloomTarget> kBloomRows[] = {
     {"numelems", [](BloomTarget& t, const CommandRecord& r) { t.b.passes = toInt(r.a1); }},
     {"offset", [](BloomTarget& t, const CommandRecord& r) { t.b.passOffset = toInt(r.a1); }},
 };
+static_assert(rowsFollow(kBloomRows, kBloomWords), "the words of script/vocabulary.h, in order");
 
 void drawScene(Engine& e) {
     drawSceneObjects(e);

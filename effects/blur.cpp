@@ -7,13 +7,14 @@
 #include "assets/texture_table.h"
 #include "core/engine.h"
 #include "effects/screen_pass.h"
+#include "script/vocabulary.h"
 
 namespace {
 
 // The effects' switches are any value other than 0.
 bool on(float v) { return v != 0.0f; }
 
-const CommandRow<cBlur> kBlurRows[] = {
+constexpr CommandRow<cBlur> kBlurRows[] = {
     {"active", [](cBlur& b, const CommandRecord& r) { b.active = on(r.a1); }},
     {"color", [](cBlur& b, const CommandRecord& r) { b.tint = {r.a1, r.a2, r.a3, r.a4}; }},
     {"duration", [](cBlur& b, const CommandRecord& r) { b.interval = toInt(r.a1); }},
@@ -23,6 +24,7 @@ const CommandRow<cBlur> kBlurRows[] = {
          b.halfHeight = r.a2;
      }},
 };
+static_assert(rowsFollow(kBlurRows, kBlurWords), "the words of script/vocabulary.h, in order");
 
 void releaseCapture(Engine& e, cBlur& b) {
     if (b.captureTexture >= 0) deleteTexture(e, b.captureTexture);

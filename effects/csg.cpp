@@ -8,6 +8,7 @@
 #include "effects/stencil_local.h"
 #include "scene/object.h"
 #include "scene/object_render.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -92,13 +93,14 @@ void settings(CsgTarget& t, const CommandRecord& r) {
     t.c.intersect = flag(r.a3);
 }
 
-const Row kCsgRows[] = {
+constexpr Row kCsgRows[] = {
     {"active", activate},
     {"settings", settings},
     {"opmode", [](CsgTarget& t, const CommandRecord& r) { t.c.intersect = flag(r.a1); }},
     {"object1", [](CsgTarget& t, const CommandRecord& r) { t.c.object1 = toInt(r.a1); }},
     {"object2", [](CsgTarget& t, const CommandRecord& r) { t.c.object2 = toInt(r.a1); }},
 };
+static_assert(rowsFollow(kCsgRows, kCsgWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

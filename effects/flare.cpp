@@ -15,6 +15,7 @@
 #include "scene/object_render.h"
 #include "scene/scene_render.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ using Row = CommandRow<FlareTarget>;
 int16_t to16(float v) { return static_cast<int16_t>(toInt(v)); }
 
 // In matching order: the first word the name contains wins.
-const Row kFlareRows[] = {
+constexpr Row kFlareRows[] = {
     {"active", [](FlareTarget& t, const CommandRecord& r) { t.f.active = toFlag(r.a1); }},
     {"test",
      [](FlareTarget& t, const CommandRecord& r) {
@@ -235,6 +236,7 @@ const Row kFlareRows[] = {
      }},
     {"set", [](FlareTarget& t, const CommandRecord& r) { t.f.lensType = to16(r.a1); }},
 };
+static_assert(rowsFollow(kFlareRows, kFlareWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "effects/water.h"
 #include "scene/object.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void stepFluid(cFluide& f, cMesh& m) {
 }
 
 // In matching order: the first word the name contains wins.
-const Row kFluidRows[] = {
+constexpr Row kFluidRows[] = {
     {"active", [](FluidTarget& t, const CommandRecord& r) { t.f.active = r.a1 != 0.0f; }},
     {"defobj", [](FluidTarget& t, const CommandRecord& r) { bindFluid(t.e, t.f, toInt(r.a1), toInt(r.a2)); }},
     {"speed",
@@ -93,6 +94,7 @@ const Row kFluidRows[] = {
      }},
     {"update", [](FluidTarget& t, const CommandRecord&) { updateFluid(t.e, t.f); }},
 };
+static_assert(rowsFollow(kFluidRows, kFluidWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

@@ -10,12 +10,13 @@
 #include "scene/object.h"
 #include "scene/object_render.h"
 #include "scene/projection.h"
+#include "script/vocabulary.h"
 
 namespace {
 
 bool on(float v) { return v != 0.0f; }
 
-const CommandRow<cGlow> kGlowRows[] = {
+constexpr CommandRow<cGlow> kGlowRows[] = {
     {"active", [](cGlow& g, const CommandRecord& r) { g.active = on(r.a1); }},
     {"color", [](cGlow& g, const CommandRecord& r) { g.colour = {r.a1, r.a2, r.a3, r.a4}; }},
     {"settings",
@@ -27,6 +28,7 @@ const CommandRow<cGlow> kGlowRows[] = {
     {"numelems", [](cGlow& g, const CommandRecord& r) { g.passes = toInt(r.a1); }},
     {"offset", [](cGlow& g, const CommandRecord& r) { g.passOffset = toInt(r.a1); }},
 };
+static_assert(rowsFollow(kGlowRows, kGlowWords), "the words of script/vocabulary.h, in order");
 
 // The glow pass of every object: its "_LITE" texture where it has one, black elsewhere,
 // so non-glowing geometry hides glowing geometry behind it.

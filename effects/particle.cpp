@@ -12,6 +12,7 @@
 #include "scene/object_render.h"
 #include "scene/scene_render.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ using Row = CommandRow<ParticleTarget>;
 Vec3 values(const CommandRecord& r) { return {r.a1, r.a2, r.a3}; }
 
 // In matching order: the first word the name contains wins.
-const Row kParticleRows[] = {
+constexpr Row kParticleRows[] = {
     {"active", [](ParticleTarget& t, const CommandRecord& r) { t.p.active = toFlag(r.a1); }},
     {"total",
      [](ParticleTarget& t, const CommandRecord& r) {
@@ -140,6 +141,7 @@ const Row kParticleRows[] = {
     {"position", [](ParticleTarget& t, const CommandRecord& r) { t.p.position = {r.a1, r.a2, -r.a3}; }},
     {"rotation", [](ParticleTarget& t, const CommandRecord& r) { t.p.rotation = values(r); }},
 };
+static_assert(rowsFollow(kParticleRows, kParticleWords), "the words of script/vocabulary.h, in order");
 
 // Bytes of the buffer's three parts for a pool of n.
 size_t texCoordBytes(size_t n) { return 8 * n * sizeof(float); }

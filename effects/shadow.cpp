@@ -12,6 +12,7 @@
 #include "scene/object.h"
 #include "scene/object_render.h"
 #include "scene/projection.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void activate(ShadowTarget& t, const CommandRecord&) {
     buildVolume(e, t.s);
 }
 
-const Row kShadowRows[] = {
+constexpr Row kShadowRows[] = {
     {"defobj", defineObjects},
     {"active", activate},
     {"color", [](ShadowTarget& t, const CommandRecord& r) { t.s.colour = {r.a1, r.a2, r.a3, r.a4}; }},
@@ -224,6 +225,7 @@ const Row kShadowRows[] = {
     {"volume", [](ShadowTarget& t, const CommandRecord& r) { t.s.volume = flag(r.a1); }},
     {"setlen", [](ShadowTarget& t, const CommandRecord& r) { t.s.extrusion = toInt(r.a1); }},
 };
+static_assert(rowsFollow(kShadowRows, kShadowWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "core/engine.h"
 #include "effects/effects_local.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -47,12 +48,13 @@ struct SkyboxTarget {
 using Row = CommandRow<SkyboxTarget>;
 
 // In matching order; the values start at a0 (no element index).
-const Row kSkyboxRows[] = {
+constexpr Row kSkyboxRows[] = {
     {"active", [](SkyboxTarget& t, const CommandRecord& r) { t.s.active = toFlag(r.a0); }},
     {"size", [](SkyboxTarget& t, const CommandRecord& r) { t.s.halfSize = toInt(r.a0) / 2; }},
     {"rotation", [](SkyboxTarget& t, const CommandRecord& r) { t.s.rotation = {r.a0, r.a1, r.a2}; }},
     {"color", [](SkyboxTarget& t, const CommandRecord& r) { t.s.colour = {r.a0, r.a1, r.a2, 1}; }},
 };
+static_assert(rowsFollow(kSkyboxRows, kSkyboxWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

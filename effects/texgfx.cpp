@@ -13,6 +13,7 @@
 #include "scene/object.h"
 #include "scene/projection.h"
 #include "scene/scene_render.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void setCameraAngles(TexgfxTarget& x, const CommandRecord& r) {
     x.t.rendering = true;
 }
 
-const Row kTexgfxRows[] = {
+constexpr Row kTexgfxRows[] = {
     {"active", [](TexgfxTarget& x, const CommandRecord& r) { x.t.active = toFlag(r.a1); }},
     {"defobj",
      [](TexgfxTarget& x, const CommandRecord& r) {
@@ -74,6 +75,7 @@ const Row kTexgfxRows[] = {
          if (!glExtensionPresent(x.e, "GL_ARB_texture_cube_map")) x.t.target = 1;
      }},
 };
+static_assert(rowsFollow(kTexgfxRows, kTexgfxWords), "the words of script/vocabulary.h, in order");
 
 // The material the element animates; all null when the object, the mesh or the
 // material does not exist.

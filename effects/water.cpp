@@ -8,6 +8,7 @@
 #include "effects/surface_local.h"
 #include "scene/object.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void stepWater(cWater& w, cMesh& m) {
 }
 
 // In matching order: the first word the name contains wins.
-const Row kWaterRows[] = {
+constexpr Row kWaterRows[] = {
     {"active", [](WaterTarget& t, const CommandRecord& r) { t.w.active = toInt(r.a1) != 0; }},
     {"defobj", [](WaterTarget& t, const CommandRecord& r) { bindWater(t.e, t.w, toInt(r.a1), toInt(r.a2)); }},
     {"speed",
@@ -122,6 +123,7 @@ const Row kWaterRows[] = {
              sortGridTriangles(*m, t.w.gridSize);
      }},
 };
+static_assert(rowsFollow(kWaterRows, kWaterWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

@@ -22,7 +22,7 @@ int post(void* context, const CommandRecord& rec, bool wait) {
     ++sink->records;
     // A record's name is always terminated inside its field, and its class is known.
     if (!memchr(rec.name, 0, sizeof rec.name)) __builtin_trap();
-    if (rec.state > kClassGlow && (rec.state < kClassLoad || rec.state > kClassStatus)) __builtin_trap();
+    if (rec.state > kClassGlow && (rec.state < kClassLoad || rec.state > kClassPrint)) __builtin_trap();
     return wait ? sink->next++ % 5 - 1 : 0;   // results -1 to 3, as slots and flags would be
 }
 

@@ -21,6 +21,7 @@
 #include "scene/object.h"
 #include "scene/projection.h"
 #include "scene/scene_render.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ void setDarkLevel(RadioTarget& t, const CommandRecord& rec) { t.r.darkLevel = to
 
 cObject* objectAt(Engine& e, float slot) { return e.objects.at(toInt(slot)); }
 
-const Row kRadioRows[] = {
+constexpr Row kRadioRows[] = {
     {"calc", [](RadioTarget& t, const CommandRecord&) { calcLightmaps(t.e, t.r); }},
     {"litpower", [](RadioTarget& t, const CommandRecord& rec) { t.r.lightPower = rec.a0; }},
     {"lmsize",
@@ -433,6 +434,7 @@ const Row kRadioRows[] = {
     {"savemode", [](RadioTarget& t, const CommandRecord& rec) { t.r.saveMode = toInt(rec.a0) != 0; }},
     {"texreset", [](RadioTarget& t, const CommandRecord&) { resetLightmapTextures(t.e); }},
 };
+static_assert(rowsFollow(kRadioRows, kRadioWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

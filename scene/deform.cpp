@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "scene/object.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 int newDeformer(Engine& e, int object) {
     int slot = e.deformers.firstFree();
@@ -19,35 +20,48 @@ void deleteDeformer(Engine& e, int slot) {
     e.deformers.empty(slot);
 }
 
+namespace {
+
+// In matching order: the first word the name contains wins.
+constexpr CommandRow<cDeform> kDeformRows[] = {
+    {"active", [](cDeform& d, const CommandRecord& r) { d.active = toInt(r.a1) != 0; }},
+    {"object",
+     [](cDeform& d, const CommandRecord& r) {
+         d.object = static_cast<int16_t>(toInt(r.a1));
+         d.interval = static_cast<int16_t>(toInt(r.a2));
+     }},
+    {"speed", [](cDeform& d, const CommandRecord& r) { d.interval = static_cast<int16_t>(toInt(r.a1)); }},
+    {"spin",
+     [](cDeform& d, const CommandRecord& r) {
+         d.spinIncrements = {r.a1, r.a2, r.a3};
+         d.spinOn = true;
+     }},
+    {"position",
+     [](cDeform& d, const CommandRecord& r) {
+         d.moveIncrements = {r.a1, r.a2, r.a3};
+         d.moveOn = true;
+     }},
+    {"blend",
+     [](cDeform& d, const CommandRecord& r) {
+         d.colourIncrements = {r.a1, r.a2, r.a3, r.a4};
+         d.colourOn = 1;
+     }},
+    {"scale",
+     [](cDeform& d, const CommandRecord& r) {
+         d.scaleFactors = {r.a1, r.a2, r.a3};
+         d.scaleIncrement = r.a4;
+         d.scaleOn = true;
+     }},
+};
+static_assert(rowsFollow(kDeformRows, kDeformWords), "the words of script/vocabulary.h, in order");
+
+}  // namespace
+
 CommandResult deformCommand(Engine&, cDeform& d, const CommandRecord& r) {
-    static const char* const words[] = {"active", "object", "speed", "spin", "position", "blend", "scale"};
-    switch (matchCommand(r.name, words)) {
-        case 0: d.active = toInt(r.a1) != 0; break;
-        case 1:
-            d.object = static_cast<int16_t>(toInt(r.a1));
-            d.interval = static_cast<int16_t>(toInt(r.a2));
-            break;
-        case 2: d.interval = static_cast<int16_t>(toInt(r.a1)); break;
-        case 3:
-            d.spinIncrements = {r.a1, r.a2, r.a3};
-            d.spinOn = true;
-            break;
-        case 4:
-            d.moveIncrements = {r.a1, r.a2, r.a3};
-            d.moveOn = true;
-            break;
-        case 5:
-            d.colourIncrements = {r.a1, r.a2, r.a3, r.a4};
-            d.colourOn = 1;
-            break;
-        case 6:
-            d.scaleFactors = {r.a1, r.a2, r.a3};
-            d.scaleIncrement = r.a4;
-            d.scaleOn = true;
-            break;
-        default: return {false, 0};
-    }
-    return {true, 0};
+    const int i = matchRow(r.name, kDeformRows);
+    if (i < 0) return kCommandUnrecognised;
+    kDeformRows[i].run(d, r);
+    return kCommandDone;
 }
 
 void stepDeformer(Engine& e, cDeform& d) {

@@ -6,6 +6,7 @@
 #include "scene/camera.h"
 #include "scene/object.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 int newFramer(Engine& e, int target) {
     int slot = e.framers.firstFree();
@@ -101,39 +102,54 @@ bool stepFramer(cFramer& f, int32_t frameTick, Pose3& position, Pose3& rotation)
     return true;
 }
 
+namespace {
+
+// The key a1 names, or null when there is none.
+FramerKey* keyAt(cFramer& f, float index) {
+    const int key = toInt(index);
+    return key >= 0 && key < f.keyCount ? &f.keys[key] : nullptr;
+}
+
+void appendKeys(cFramer& f, const CommandRecord& r) {
+    // Bounded: a runaway count must not exhaust memory (frames are 16-bit anyway).
+    for (int n = std::min(toInt(r.a1), 32767); n > 0; --n) appendKey(f, toInt(r.a2), {}, {});
+}
+
+// In matching order: the first word the name contains wins.
+constexpr CommandRow<cFramer> kFramerRows[] = {
+    {"active", [](cFramer& f, const CommandRecord& r) { f.active = toInt(r.a1) != 0; }},
+    {"object", [](cFramer& f, const CommandRecord& r) { f.target = toInt(r.a1); }},
+    {"speed", [](cFramer& f, const CommandRecord& r) { f.interval = toInt(r.a1); }},
+    {"loop", [](cFramer& f, const CommandRecord& r) { f.loop = toFlag(r.a1); }},
+    {"start", [](cFramer& f, const CommandRecord&) { prepareFramer(f); }},
+    {"total", appendKeys},
+    {"totalkeys", appendKeys},
+    {"addkey", [](cFramer& f, const CommandRecord& r) { appendKey(f, toInt(r.a1), {}, {}); }},
+    {"frames",
+     [](cFramer& f, const CommandRecord& r) {
+         if (FramerKey* k = keyAt(f, r.a1)) k->frame = static_cast<int16_t>(toInt(r.a2));
+     }},
+    {"position",
+     [](cFramer& f, const CommandRecord& r) {
+         if (FramerKey* k = keyAt(f, r.a1)) k->position = {r.a2, r.a3, r.a4};
+     }},
+    {"rotation",
+     [](cFramer& f, const CommandRecord& r) {
+         if (FramerKey* k = keyAt(f, r.a1)) k->rotation = {r.a2, r.a3, r.a4};
+     }},
+    {"trimangle", [](cFramer& f, const CommandRecord& r) { f.rotationTension = r.a1; }},
+    {"trimpos", [](cFramer& f, const CommandRecord& r) { f.positionTension = r.a1; }},
+    {"freeangle", [](cFramer& f, const CommandRecord& r) { f.freeAngle = toFlag(r.a1); }},
+};
+static_assert(rowsFollow(kFramerRows, kFramerWords), "the words of script/vocabulary.h, in order");
+
+}  // namespace
+
 CommandResult framerCommand(Engine&, cFramer& f, const CommandRecord& r) {
-    static const char* const words[] = {"active",   "object", "speed",    "loop",     "start",
-                                        "total",    "totalkeys", "addkey", "frames", "position",
-                                        "rotation", "trimangle", "trimpos", "freeangle"};
-    int key = toInt(r.a1);
-    bool keyOk = key >= 0 && key < f.keyCount;
-    switch (matchCommand(r.name, words)) {
-        case 0: f.active = toInt(r.a1) != 0; break;
-        case 1: f.target = toInt(r.a1); break;
-        case 2: f.interval = toInt(r.a1); break;
-        case 3: f.loop = toFlag(r.a1); break;
-        case 4: prepareFramer(f); break;
-        case 5:
-        case 6:
-            // Bounded: a runaway count must not exhaust memory (frames are 16-bit anyway).
-            for (int n = std::min(toInt(r.a1), 32767); n > 0; --n) appendKey(f, toInt(r.a2), {}, {});
-            break;
-        case 7: appendKey(f, toInt(r.a1), {}, {}); break;
-        case 8:
-            if (keyOk) f.keys[key].frame = static_cast<int16_t>(toInt(r.a2));
-            break;
-        case 9:
-            if (keyOk) f.keys[key].position = {r.a2, r.a3, r.a4};
-            break;
-        case 10:
-            if (keyOk) f.keys[key].rotation = {r.a2, r.a3, r.a4};
-            break;
-        case 11: f.rotationTension = r.a1; break;
-        case 12: f.positionTension = r.a1; break;
-        case 13: f.freeAngle = toFlag(r.a1); break;
-        default: return {false, 0};
-    }
-    return {true, 0};
+    const int i = matchRow(r.name, kFramerRows);
+    if (i < 0) return kCommandUnrecognised;
+    kFramerRows[i].run(f, r);
+    return kCommandDone;
 }
 
 void updateFramers(Engine& e) {

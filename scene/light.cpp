@@ -9,6 +9,7 @@
 #include "scene/camera.h"
 #include "scene/object.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 int newLight(Engine& e, int object) {
     int slot = e.lights.firstFree();
@@ -59,46 +60,57 @@ void placeLights(Engine& e) {
     }
 }
 
+namespace {
+
+struct LightTarget {
+    Engine& e;
+    cLight& l;
+    bool gl;   // a context exists: GL state follows the record
+};
+
+void setLightColour(LightTarget& t, std::array<float, 4>& colour, GLenum what, const CommandRecord& r) {
+    colour = {r.a1, r.a2, r.a3, 1};
+    if (t.gl) glLightfv(t.l.glLight, what, colour.data());
+}
+
+void setLightValue(const LightTarget& t, GLenum what, float value) {
+    if (t.gl) glLightf(t.l.glLight, what, value);
+}
+
+using Row = CommandRow<LightTarget>;
+
+// In matching order: the first word the name contains wins.
+constexpr Row kLightRows[] = {
+    {"active",
+     [](LightTarget& t, const CommandRecord& r) {
+         t.l.active = toInt(r.a1) != 0;
+         if (t.gl) (t.l.active ? glEnable : glDisable)(t.l.glLight);
+         markAllDirty(t.e);
+     }},
+    {"diffuse", [](LightTarget& t, const CommandRecord& r) { setLightColour(t, t.l.diffuse, GL_DIFFUSE, r); }},
+    {"ambient", [](LightTarget& t, const CommandRecord& r) { setLightColour(t, t.l.ambient, GL_AMBIENT, r); }},
+    {"specular", [](LightTarget& t, const CommandRecord& r) { setLightColour(t, t.l.specular, GL_SPECULAR, r); }},
+    {"position", [](LightTarget& t, const CommandRecord& r) { setLightPosition(t.e, t.l, r.a1, r.a2, r.a3); }},
+    {"object", [](LightTarget& t, const CommandRecord& r) { t.l.object = toInt(r.a1); }},
+    {"exponent", [](LightTarget& t, const CommandRecord& r) { setLightValue(t, GL_SPOT_EXPONENT, r.a1); }},
+    {"cutoff", [](LightTarget& t, const CommandRecord& r) { setLightValue(t, GL_SPOT_CUTOFF, r.a1); }},
+    {"attenuation",
+     [](LightTarget& t, const CommandRecord& r) { setLightValue(t, GL_CONSTANT_ATTENUATION, r.a1); }},
+    {"direction",
+     [](LightTarget& t, const CommandRecord& r) {
+         if (!t.gl) return;
+         const GLfloat dir[3] = {r.a1, r.a2, r.a3};
+         glLightfv(t.l.glLight, GL_SPOT_DIRECTION, dir);
+     }},
+};
+static_assert(rowsFollow(kLightRows, kLightWords), "the words of script/vocabulary.h, in order");
+
+}  // namespace
+
 CommandResult lightCommand(Engine& e, cLight& l, const CommandRecord& rec) {
-    static const char* const words[] = {"active", "diffuse", "ambient", "specular", "position",
-                                        "object", "exponent", "cutoff", "attenuation", "direction"};
-    bool gl = e.hasContext;
-    switch (matchCommand(rec.name, words)) {
-        case 0:
-            l.active = toInt(rec.a1) != 0;
-            if (gl) (l.active ? glEnable : glDisable)(l.glLight);
-            markAllDirty(e);
-            break;
-        case 1:
-            l.diffuse = {rec.a1, rec.a2, rec.a3, 1};
-            if (gl) glLightfv(l.glLight, GL_DIFFUSE, l.diffuse.data());
-            break;
-        case 2:
-            l.ambient = {rec.a1, rec.a2, rec.a3, 1};
-            if (gl) glLightfv(l.glLight, GL_AMBIENT, l.ambient.data());
-            break;
-        case 3:
-            l.specular = {rec.a1, rec.a2, rec.a3, 1};
-            if (gl) glLightfv(l.glLight, GL_SPECULAR, l.specular.data());
-            break;
-        case 4: setLightPosition(e, l, rec.a1, rec.a2, rec.a3); break;
-        case 5: l.object = toInt(rec.a1); break;
-        case 6:
-            if (gl) glLightf(l.glLight, GL_SPOT_EXPONENT, rec.a1);
-            break;
-        case 7:
-            if (gl) glLightf(l.glLight, GL_SPOT_CUTOFF, rec.a1);
-            break;
-        case 8:
-            if (gl) glLightf(l.glLight, GL_CONSTANT_ATTENUATION, rec.a1);
-            break;
-        case 9:
-            if (gl) {
-                const GLfloat dir[3] = {rec.a1, rec.a2, rec.a3};
-                glLightfv(l.glLight, GL_SPOT_DIRECTION, dir);
-            }
-            break;
-        default: return {false, 0};
-    }
-    return {true, 0};
+    const int i = matchRow(rec.name, kLightRows);
+    if (i < 0) return kCommandUnrecognised;
+    LightTarget target{e, l, e.hasContext};
+    kLightRows[i].run(target, rec);
+    return kCommandDone;
 }

@@ -6,6 +6,7 @@
 #include "assets/programs.h"
 #include "scene/object.h"
 #include "script/command.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void assignProgram(ObjectTarget& t, const CommandRecord& r) {
 }
 
 // In matching order: the first word the name contains wins.
-const Row kObjectRows[] = {
+constexpr Row kObjectRows[] = {
     {"active",
      [](ObjectTarget& t, const CommandRecord& r) {
          // Inactive objects skip the frustum test, so a newly active one needs it now.
@@ -227,6 +228,7 @@ const Row kObjectRows[] = {
     {"fprog", assignProgram},
     {"glsl", assignProgram},
 };
+static_assert(rowsFollow(kObjectRows, kObjectWords), "the words of script/vocabulary.h, in order");
 
 }  // namespace
 

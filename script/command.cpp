@@ -1,5 +1,6 @@
 #include "script/command.h"
 
+#include <charconv>
 #include <cstring>
 
 bool setCommandName(CommandRecord& rec, const char* name) {
@@ -15,4 +16,14 @@ bool containsWord(const char* name, const char* word) { return strstr(name, word
 
 int matchCommand(const char* name, const char* const* words, int count) {
     return firstMatch(name, words, count, [](const char* w) { return w; });
+}
+
+std::string printedLine(const CommandRecord& rec) {
+    std::string line = rec.name;
+    if (!line.empty()) line += " = ";
+    if (rec.a2 != 0) return line + "array of " + std::to_string(toInt(rec.a1)) + " elements";
+    char digits[32];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, rec.a0);
+    line.append(digits, ec == std::errc() ? end : digits);
+    return line;
 }

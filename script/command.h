@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int kCommandNameSize = 23;   // at most 22 characters and the terminator
 
@@ -15,7 +16,10 @@ enum CommandClass : uint8_t {
     kClassFlare = 5, kClassLight = 6, kClassSkybox = 7, kClassFramer = 8, kClassDeform = 9,
     kClassRadio = 10, kClassBloom = 11, kClassBlur = 12, kClassShadow = 13, kClassCsg = 14,
     kClassFluid = 15, kClassGlow = 16,
-    kClassLoad = 50, kClassDelete = 51, kClassNew = 52, kClassStatus = 53
+    kClassLoad = 50, kClassDelete = 51, kClassNew = 52, kClassStatus = 53,
+    // A print statement: a0 its value; the quoted name, or no name for an expression.
+    // It travels the queue so its line comes out in script order with the command errors.
+    kClassPrint = 54
 };
 constexpr int kElementClassCount = 17;   // scene and element classes: 0..16
 
@@ -23,9 +27,13 @@ struct CommandRecord {
     uint8_t state = 0;                  // class, or 99 when the slot is free
     char name[kCommandNameSize] = {};
     float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0;
+    // The script line of the statement that sent it (its command word's line), for
+    // the errors and the inspector; 0 when it came from elsewhere.
+    int32_t line = 0;
 };
-static_assert(sizeof(CommandRecord) == 44, "record layout: 1 + 23 + 5 × 4 bytes");
-static_assert(offsetof(CommandRecord, name) == 1 && offsetof(CommandRecord, a0) == 24);
+static_assert(sizeof(CommandRecord) == 48, "record layout: 1 + 23 + 5 × 4 + 4 bytes");
+static_assert(offsetof(CommandRecord, name) == 1 && offsetof(CommandRecord, a0) == 24 &&
+              offsetof(CommandRecord, line) == 44);
 
 // Copies a name into a record's name field. Names that do not fit are cut to
 // 22 characters; returns false when that happened.
@@ -41,6 +49,11 @@ struct CommandResult {
 };
 constexpr CommandResult kCommandDone{true, 0};
 constexpr CommandResult kCommandUnrecognised{false, 0};
+
+// What a print record writes: the value in the shortest form that reads back as the
+// same float ("3", "0.1", "1e+20", "inf", "nan"), "name = value" for a quoted name,
+// and for an array name (a2 set, a1 its size) "name = array of N elements".
+std::string printedLine(const CommandRecord& rec);
 
 // ---- argument rules ----
 

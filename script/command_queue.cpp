@@ -12,6 +12,7 @@ void CommandQueue::reset() {
         CommandRecord& r = slots[i];
         memset(r.name, 0, sizeof r.name);
         r.a0 = r.a1 = r.a2 = r.a3 = r.a4 = 0;
+        r.line = 0;
         setState(i, kSlotFree);
     }
 }
@@ -48,6 +49,7 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
     slot.a2 = rec.a2;
     slot.a3 = rec.a3;
     slot.a4 = rec.a4;
+    slot.line = rec.line;
     // The state byte goes last: it hands the slot to the render thread.
     q.setState(i, rec.state == kSlotFree ? 0 : rec.state);
     int result = 0;
@@ -88,7 +90,8 @@ DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int
         CommandRecord& slot = q.slots[i];
         int32_t result = 0;
         bool hold = false;
-        if (slot.name[0] != 0) {
+        // A print of an expression has no name; other records without one are skipped.
+        if (slot.name[0] != 0 || state == kClassPrint) {
             CommandRecord rec = slot;
             rec.state = state;
             CommandResult r = exec(context, rec);

@@ -94,6 +94,7 @@ enum ForStage { ForInit, ForCondition, ForBody, ForStep, ForLoopBack, ForExit };
 enum IfStage { IfCondition, IfThen, IfJoin };
 enum IfElseStage { IfElseCondition, IfElseThen, IfElseOtherwise, IfElseJoin };
 enum SleepStage { SleepDuration, SleepEmit };
+enum PrintStage { PrintValue, PrintPost };
 // Children 0-4 in order (any may be absent), then the record.
 enum CommandStage { CommandArgument0, CommandArgument1, CommandArgument2, CommandArgument3,
                     CommandArgument4, CommandPost };
@@ -223,6 +224,7 @@ private:
         PostSpec& p = out_.posts.emplace_back();
         known = &p;
         p.record.state = cls;
+        p.record.line = n->line;
         p.wait = wait;
         if (n->symbol && !setCommandName(p.record, n->symbol->name.c_str())) p.cutName = n->symbol->name.c_str();
         return p;
@@ -373,9 +375,28 @@ private:
                 return finish();
             }
 
-            // statement: ";" | "print" expression ";" | "array" identifier "[" NUMBER "]" ";" | error ";"
-            case NodeKind::Empty: case NodeKind::Print: case NodeKind::ErrorStatement:
+            // statement: ";" | "array" identifier "[" NUMBER "]" ";" | error ";"
+            case NodeKind::Empty: case NodeKind::ErrorStatement:
                 return finish();
+
+            // statement: "print" expression ";" | "print" '"' identifier '"' ";"
+            // The value (or the named variable's) goes to the renderer like a command,
+            // which prints it in order with everything sent before.
+            case NodeKind::Print: {
+                if (stage == PrintValue && c[0]) return pushValue(c[0], true);
+                PostSpec& p = newPost(n, kClassPrint, false);   // PrintPost
+                Symbol* s = c[0] ? nullptr : n->symbol;
+                if (c[0]) {
+                    p.args[0] = loc(c[0], true);
+                } else if (s && s->hasStorage()) {
+                    p.record.a1 = float(s->size);
+                    p.record.a2 = 1;   // an array has no value of its own: its size is printed
+                } else if (s) {
+                    p.args[0] = &s->value;
+                }
+                emit(opPost, nullptr, nullptr, nullptr, &p);
+                return finish();
+            }
 
             // simple_expression: NUMBER
             case NodeKind::Number:

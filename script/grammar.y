@@ -15,6 +15,11 @@ typedef void* yyscan_t;
 #endif
 struct ParseState;
 struct ArgPack;
+// A name as the grammar reads it: its symbol and the line it stands on.
+struct NameRef {
+    Symbol* symbol;
+    int line;
+};
 }
 
 %code {
@@ -36,11 +41,11 @@ static SyntaxNode* node(ParseState* s, NodeKind kind, SyntaxNode* c0 = nullptr, 
     return newNode(*s->program, kind, c0, c1, c2, c3);
 }
 
-static SyntaxNode* named(ParseState* s, NodeKind kind, Symbol* symbol, SyntaxNode* c0 = nullptr,
+static SyntaxNode* named(ParseState* s, NodeKind kind, NameRef name, SyntaxNode* c0 = nullptr,
                          SyntaxNode* c1 = nullptr) {
     SyntaxNode* n = newNode(*s->program, kind, c0, c1);
-    n->symbol = symbol;
-    n->line = s->line;
+    n->symbol = name.symbol;
+    n->line = name.line;
     return n;
 }
 
@@ -57,18 +62,21 @@ static ArgPack* pack(ParseState* s, SyntaxNode* a0 = nullptr, SyntaxNode* a1 = n
     return &p;
 }
 
-// Element classes: child 0 is the element index, children 1-4 the arguments.
-static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* element, Symbol* name,
+// Element classes: child 0 is the element index, children 1-4 the arguments. The
+// statement's line is its command word's.
+static SyntaxNode* elementCommand(ParseState* s, NodeKind kind, SyntaxNode* element, NameRef name,
                                   ArgPack* args) {
     SyntaxNode* n = newNode(*s->program, kind, element, args->a[0], args->a[1], args->a[2], args->a[3]);
-    n->symbol = name;
+    n->symbol = name.symbol;
+    n->line = name.line;
     return n;
 }
 
 // scene, skybox and radio: children 0-4 are the arguments.
-static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, Symbol* name, ArgPack* args) {
+static SyntaxNode* globalCommand(ParseState* s, NodeKind kind, NameRef name, ArgPack* args) {
     SyntaxNode* n = newNode(*s->program, kind, args->a[0], args->a[1], args->a[2], args->a[3], args->a[4]);
-    n->symbol = name;
+    n->symbol = name.symbol;
+    n->line = name.line;
     return n;
 }
 
@@ -86,7 +94,8 @@ static void addParameter(ParseState* s, Symbol* parameter) {
     if (s->currentFunction) s->currentFunction->parameters.push_back(parameter);
 }
 
-static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args) {
+static void checkCall(ParseState* s, NameRef call, SyntaxNode* args) {
+    Symbol* function = call.symbol;
     int given = 0;
     if (args->kind != NodeKind::Empty) {
         given = 1;
@@ -96,7 +105,7 @@ static void checkCall(ParseState* s, Symbol* function, SyntaxNode* args) {
     if (given == declared) return;
     ++s->program->errorCount;
     debugPrint("script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)",
-               s->line, function->name.c_str(), given, declared);
+               call.line, function->name.c_str(), given, declared);
 }
 
 static void declareArray(ParseState* s, Symbol* array, float count) {
@@ -114,6 +123,7 @@ static void declareArray(ParseState* s, Symbol* array, float count) {
     SyntaxNode* node;
     Symbol* symbol;
     ArgPack* args;
+    NameRef name;
 }
 
 %token T_INCREMENT T_DECREMENT T_ADDTO T_SUBFROM T_DIVBY T_MULBY T_REMFROM T_REMAINDER
@@ -132,7 +142,7 @@ static void declareArray(ParseState* s, Symbol* array, float count) {
 %type <node> optional_else_statement compound_statement expression equal_expression
 %type <node> assign_expression add_expression mul_expression simple_expression lvalue
 %type <node> exprlist nonempty_exprlist
-%type <symbol> identifier
+%type <name> identifier
 %type <args> list2 list3 list4 list5 args_full args_required args_light args_texgfx
 %type <args> args_water args_particle args_radio args_scene
 
@@ -153,7 +163,12 @@ statement_list
 statement
     : T_ENDSTMT                     { $$ = node(state, NodeKind::Empty); }
     | expression T_ENDSTMT          { $$ = node(state, NodeKind::ExpressionStatement, $1); }
-    | T_PRINT expression T_ENDSTMT  { $$ = node(state, NodeKind::Print, $2); }
+    /* Its line is that of its ';', the token read last. */
+    | T_PRINT expression T_ENDSTMT
+                                    {
+                                        $$ = node(state, NodeKind::Print, $2);
+                                        $$->line = state->line;
+                                    }
     | T_PRINT T_COMMAS identifier T_COMMAS T_ENDSTMT
                                     { $$ = named(state, NodeKind::Print, $3); }
     | if_statement
@@ -163,14 +178,14 @@ statement
     | T_SLEEP expression T_ENDSTMT  { $$ = node(state, NodeKind::Sleep, $2); }
     /* The name becomes the current function before its parameters are read, so
        parameters and body names live in its scope. No executable node. */
-    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2); }
+    | T_FUNCTION identifier <symbol>{ $$ = beginFunction(state, $2.symbol); }
       T_OPENPAR identlist T_CLOSEPAR compound_statement
                                     { state->currentFunction = $3; $$ = nullptr; }
     | T_RETURN expression T_ENDSTMT { $$ = nullptr; }
     | T_EXIT T_ENDSTMT              { $$ = node(state, NodeKind::Exit); }
     /* Storage is allocated here, at parse time, once per statement in the text. */
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
-                                    { declareArray(state, $2, $4); $$ = node(state, NodeKind::Empty); }
+                                    { declareArray(state, $2.symbol, $4); $$ = node(state, NodeKind::Empty); }
     /* Recovery: after a syntax error, skip to the next ";". */
     | error T_ENDSTMT               { $$ = node(state, NodeKind::ErrorStatement); }
     ;
@@ -319,11 +334,15 @@ nonempty_identlist
 
 /* Reduced before the comma is shifted: parameters are appended in source order. */
 parameter
-    : identifier                    { addParameter(state, $1); }
+    : identifier                    { addParameter(state, $1.symbol); }
     ;
 
 identifier
-    : T_ID                          { $$ = resolveSymbol(*state->program, $1, state->currentFunction, state->line); }
+    : T_ID
+        {
+            $$.symbol = resolveSymbol(*state->program, $1, state->currentFunction, state->line);
+            $$.line = state->line;
+        }
     ;
 
 /* Scene statements. E is the element index, N the command name. */

@@ -161,6 +161,7 @@ struct Reference {
     void post(SyntaxNode* n, uint8_t cls, bool wait) {
         CommandRecord rec;
         rec.state = cls;
+        rec.line = n->line;
         setCommandName(rec, n->symbol->name.c_str());
         float* slots[5] = {&rec.a0, &rec.a1, &rec.a2, &rec.a3, &rec.a4};
         if (wait) rec.a0 = -1;

@@ -6,6 +6,8 @@
 
 #include "app/engine.h"
 #include "app/dispatcher.h"
+#include "app/element_kinds.h"
+#include "script/vocabulary.h"
 #include "tests/support/commands.h"
 
 TEST(Matching, FirstContainedWordInTableOrderWins) {
@@ -100,7 +102,7 @@ TEST(Routing, ReservedClassesAreIgnoredAndUnknownClassesRejected) {
         EXPECT_TRUE(r.recognised);
         EXPECT_EQ(r.result, 0);
     }
-    EXPECT_FALSE(executeCommand(e, cmd(54, "anything")).recognised);
+    EXPECT_FALSE(executeCommand(e, cmd(55, "anything")).recognised);
     EXPECT_FALSE(executeCommand(e, cmd(200, "anything")).recognised);
 }
 
@@ -121,4 +123,68 @@ TEST(DeleteAll, ClearsTheSceneAndReturnsOne) {
     EXPECT_TRUE(r.recognised);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(e.objects.count, 0);
+}
+
+// The kinds' words and the vocabulary's generic tables, which the dispatcher
+// matches by, name the same classes with the same words.
+TEST(Vocabulary, ElementRowsAgreeWithTheGenericWords) {
+    auto wordNaming = [](int table, int classId) -> const char* {
+        for (const CommandWord& w : commandClassInfo(table)->words)
+            if (w.names == classId) return w.word;
+        return nullptr;
+    };
+    for (const ElementKind& k : elementKinds()) {
+        SCOPED_TRACE(k.word);
+        const CommandClassInfo* c = commandClassInfo(k.classId);
+        ASSERT_NE(c, nullptr);
+        EXPECT_STREQ(c->className, k.word);
+        EXPECT_STREQ(wordNaming(kClassDelete, k.classId), k.word);
+        EXPECT_STREQ(wordNaming(kClassNew, k.classId), k.newWord);
+        EXPECT_STREQ(wordNaming(kClassStatus, k.classId), k.statusWord);
+        EXPECT_EQ(c->element, !k.singleton || k.classId == kClassBlur || k.classId == kClassGlow ||
+                                  k.classId == kClassBloom);
+    }
+    // Every element class of the vocabulary has its row.
+    for (const CommandClassInfo& c : commandClasses()) {
+        if (c.classId > kClassScene && c.classId < kElementClassCount) {
+            EXPECT_NE(kindOf(c.classId), nullptr) << c.keyword;
+        }
+    }
+}
+
+// print writes one line to standard output and hands the same text, with the
+// statement's line, to the engine's print hook.
+TEST(Print, WritesTheValueAndCallsTheHook) {
+    struct Case {
+        const char* name;
+        float a0, a1, a2;
+        const char* line;
+    } cases[] = {{"", 3, 0, 0, "3"},
+                 {"", 0.1f, 0, 0, "0.1"},
+                 {"", -2.5f, 0, 0, "-2.5"},
+                 {"", 16777216, 0, 0, "16777216"},
+                 {"", 1e20f, 0, 0, "1e+20"},
+                 {"", __builtin_inff(), 0, 0, "inf"},
+                 {"x", 0.5f, 0, 0, "x = 0.5"},
+                 {"v", 0, 10, 1, "v = array of 10 elements"}};
+    Engine e;
+    std::vector<std::pair<int, std::string>> heard;
+    e.printHook = [](void* context, int line, const char* text) {
+        static_cast<std::vector<std::pair<int, std::string>>*>(context)->emplace_back(line, text);
+    };
+    e.printHookContext = &heard;
+    std::string expected;
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        CommandRecord r = cmd(kClassPrint, c.name, c.a0, c.a1, c.a2);
+        r.line = 7;
+        EXPECT_TRUE(executeCommand(e, r).recognised);
+        expected += std::string(c.line) + "\n";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    ASSERT_EQ(heard.size(), std::size(cases));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].first, 7);
+        EXPECT_EQ(heard[i].second, cases[i].line);
+    }
 }

@@ -62,8 +62,9 @@ std::string breach(const std::string& fromFolder, const Include& inc) {
     if (inc.target.find("_local.h") != std::string::npos && folder != fromFolder)
         return "a folder-local header is included from another folder";
     if (folder == "script" && from > kFloors.at("script") && inc.target != "script/command.h" &&
-        fromFolder != "app")
-        return "element code uses only the command vocabulary of the script system (script/command.h)";
+        inc.target != "script/vocabulary.h" && fromFolder != "app")
+        return "element code uses only the command vocabulary of the script system (script/command.h, "
+               "script/vocabulary.h)";
     if (fromFolder == "script" && folder == "core" && inc.target != "core/diagnostics.h" &&
         inc.target != "core/capacity.h")
         return "the script language uses the platform, the diagnostics and the capacities only, never the "
@@ -104,7 +105,7 @@ TEST(IncludeFloors, NamesEachBreachWithItsLine) {
         fs::create_directories((root / name).parent_path());
         std::ofstream(root / name) << text;
     };
-    write("scene/ok.cpp", "#include \"scene/a.h\"\n#include \"assets/b.h\"\n#include \"script/command.h\"\n#include <GL/gl.h>\n");
+    write("scene/ok.cpp", "#include \"scene/a.h\"\n#include \"assets/b.h\"\n#include \"script/command.h\"\n#include \"script/vocabulary.h\"\n#include <GL/gl.h>\n");
     write("scene/up.cpp", "// comment\n#include \"app/dispatcher.h\"\n");
     write("assets/queue.cpp", "#include \"script/command_queue.h\"\n");
     write("script/rec.cpp", "#include \"core/engine.h\"\n");
@@ -115,7 +116,7 @@ TEST(IncludeFloors, NamesEachBreachWithItsLine) {
     std::vector<std::string> expected = {
         "app/local.cpp:1: #include \"assets/mesh_local.h\": a folder-local header is included from another folder",
         "assets/queue.cpp:1: #include \"script/command_queue.h\": element code uses only the command vocabulary of "
-        "the script system (script/command.h)",
+        "the script system (script/command.h, script/vocabulary.h)",
         "core/glfw.cpp:1: #include \"GLFW/glfw3.h\": only platform/ talks to GLFW and POSIX",
         "scene/up.cpp:2: #include \"app/dispatcher.h\": includes a floor above its own (app/ is above scene/)",
         "script/rec.cpp:1: #include \"core/engine.h\": the script language uses the platform, the diagnostics "

@@ -26,6 +26,7 @@ CommandRecord record(uint8_t cls, const char* name, float a0 = 0) {
 struct Executor {
     std::vector<std::string> names;
     std::vector<float> firstArgs;
+    std::vector<int> lines;
     const char* reject = nullptr;
     int32_t result = 0;
 
@@ -34,18 +35,20 @@ struct Executor {
         if (x->reject && strcmp(rec.name, x->reject) == 0) return {false, 0};
         x->names.push_back(rec.name);
         x->firstArgs.push_back(rec.a0);
+        x->lines.push_back(rec.line);
         return {true, x->result ? x->result : static_cast<int32_t>(x->names.size())};
     }
 };
 
 }  // namespace
 
-TEST(CommandRecordLayout, StateNameAndFiveFloats) {
-    EXPECT_EQ(sizeof(CommandRecord), 44u);
+TEST(CommandRecordLayout, StateNameFiveFloatsAndTheLine) {
+    EXPECT_EQ(sizeof(CommandRecord), 48u);
     EXPECT_EQ(offsetof(CommandRecord, state), 0u);
     EXPECT_EQ(offsetof(CommandRecord, name), 1u);
     EXPECT_EQ(offsetof(CommandRecord, a0), 24u);
     EXPECT_EQ(offsetof(CommandRecord, a4), 40u);
+    EXPECT_EQ(offsetof(CommandRecord, line), 44u);
 }
 
 TEST(CommandRecordLayout, LongNamesAreCutTo22Characters) {
@@ -66,7 +69,9 @@ TEST(CommandQueue, HalfAQueueMoreThanFitsWaitsThenAllRunInOrder) {
     std::atomic<int> posted{0};
     std::thread producer([&] {
         for (int i = 0; i < total; ++i) {
-            postCommand(q, record(0, "color", float(i)), false);
+            CommandRecord r = record(0, "color", float(i));
+            r.line = i + 1;
+            postCommand(q, r, false);
             posted = i + 1;
         }
     });
@@ -82,7 +87,10 @@ TEST(CommandQueue, HalfAQueueMoreThanFitsWaitsThenAllRunInOrder) {
     }
     producer.join();
     ASSERT_EQ(x.names.size(), size_t(total));
-    for (int i = 0; i < total; ++i) EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
+    for (int i = 0; i < total; ++i) {
+        EXPECT_FLOAT_EQ(x.firstArgs[i], float(i));
+        EXPECT_EQ(x.lines[i], i + 1);
+    }
 }
 
 TEST(CommandQueue, WaitingQueryReturnsAfterEverythingPostedBeforeIt) {
@@ -171,6 +179,11 @@ TEST(CommandQueue, EmptyNameIsSkippedWithResultZero) {
     producer.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_TRUE(x.names.empty());
+    // A print of an expression has no name and is executed all the same.
+    postCommand(q, record(kClassPrint, "", 5), false);
+    drainQueue(q, Executor::run, &x);
+    ASSERT_EQ(x.firstArgs.size(), 1u);
+    EXPECT_EQ(x.firstArgs[0], 5);
 }
 
 // A value that crosses as a float argument, becomes the executor's integer result

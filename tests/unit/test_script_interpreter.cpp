@@ -105,7 +105,7 @@ TEST(ScriptInterpreter, Values) {
         {"array v[3]; x = 100000000000; v[x % 3] = 1; y = v[x % 3] + v[1];", "y", 2},
         {"array v[3]; v[2.9 % 5] = 4; y = v[2] + v[5.5 % 1] + v[3 % 0];", "y", 4},
         // Print has no effect: its expression is not evaluated.
-        {"x = 0; print x++;", "x", 0},
+        {"x = 0; print x++;", "x", 1},
         // Calls only evaluate their arguments; their value is 0.
         {"function f(a) {} x = 0; y = f(x++);", "x", 1},
         {"function f(a) {} x = 0; y = f(x++);", "y", 0},
@@ -304,6 +304,7 @@ TEST(ScriptInterpreter, AgreesWithTheEvaluationTable) {
             const CommandRecord& b = ref.recorder.entries[i].rec;
             EXPECT_EQ(a.state, b.state);
             EXPECT_STREQ(a.name, b.name);
+            EXPECT_EQ(a.line, b.line);
             EXPECT_TRUE(sameFloat(a.a0, b.a0) && sameFloat(a.a1, b.a1) && sameFloat(a.a2, b.a2) &&
                         sameFloat(a.a3, b.a3) && sameFloat(a.a4, b.a4))
                 << "record " << i;
@@ -369,6 +370,49 @@ TEST(ScriptInterpreter, PostedRecords) {
         if (c.wait) {
             EXPECT_EQ(run->var("a"), 42) << c.script;
         }
+    }
+}
+
+TEST(ScriptInterpreter, RecordsCarryTheLineOfTheirCommandWord) {
+    RunSettings settings;
+    settings.results = {1, 2, 3};
+    auto run = runText("scene color(1, 0, 0);\n"
+                       "/* two\n lines */ object 1\n   position(1,\n 2, 3);\n"
+                       "for (i = 0; i < 2; i++) {\n  light i active 1;\n}\n"
+                       "a = load(\n\"tree\");\n"
+                       "b = new cLight; c = status cLight(0);\n"
+                       "skybox(\"sky\"); radio calc;\n",
+                       settings);
+    std::vector<int> lines;
+    for (const auto& entry : run->recorder.entries) lines.push_back(entry.rec.line);
+    EXPECT_EQ(lines, (std::vector<int>{1, 4, 7, 7, 10, 11, 11, 12, 12}));
+}
+
+// A print sends its value (or the named variable's at that point) as a record of
+// its own, so the renderer writes it in order with the commands around it.
+TEST(ScriptInterpreter, PrintSendsItsValueInOrder) {
+    auto run = runText("array v[4];\nfor (i = 0; i < 3; i++) {\n  print i * 2;\n  scene a i;\n}\n"
+                       "print \"i\"; print \"v\"; print \"nobody\";\n");
+    struct Expected {
+        uint8_t cls;
+        const char* name;
+        float a0, a1, a2;
+        int line;
+    } expected[] = {{kClassPrint, "", 0, 0, 0, 3},  {kClassScene, "a", 0, 0, 0, 4},
+                    {kClassPrint, "", 2, 0, 0, 3},  {kClassScene, "a", 1, 0, 0, 4},
+                    {kClassPrint, "", 4, 0, 0, 3},  {kClassScene, "a", 2, 0, 0, 4},
+                    {kClassPrint, "i", 3, 0, 0, 6}, {kClassPrint, "v", 0, 4, 1, 6},
+                    {kClassPrint, "nobody", 0, 0, 0, 6}};
+    ASSERT_EQ(run->recorder.entries.size(), std::size(expected));
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        const CommandRecord& r = run->recorder.entries[k].rec;
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.state, expected[k].cls);
+        EXPECT_STREQ(r.name, expected[k].name);
+        EXPECT_EQ((std::vector<float>{r.a0, r.a1, r.a2}),
+                  (std::vector<float>{expected[k].a0, expected[k].a1, expected[k].a2}));
+        EXPECT_EQ(r.line, expected[k].line);
+        EXPECT_FALSE(run->recorder.entries[k].wait);
     }
 }
 
