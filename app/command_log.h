@@ -19,9 +19,18 @@ struct CommandLogEntry {
     uint64_t serial = 0;        // 1 for the first command of the run, counting on
 };
 
+// One line a print statement wrote.
+struct PrintedLine {
+    char text[64] = {};
+    int32_t line = 0;           // its statement's script line
+};
+
 struct CommandLog {
     std::array<CommandLogEntry, kCommandLogEntries> entries{};
     uint64_t total = 0;         // entries ever added
+    // What the script printed, as many lines as commands are kept, oldest first.
+    std::array<PrintedLine, kCommandLogEntries> printed{};
+    uint64_t printedTotal = 0;
     // The script's unrecognised command, kept apart: later edits may push it out of
     // the entries. Serial 0 while there is none.
     CommandLogEntry stopped;
@@ -32,3 +41,7 @@ void logCommand(CommandLog& log, const CommandRecord& rec, const CommandResult& 
 // Entries held (at most kCommandLogEntries) and the i-th oldest of them.
 int heldCommands(const CommandLog& log);
 const CommandLogEntry& heldCommand(const CommandLog& log, int i);
+// The engine's print hook (Engine::printHook, with the engine as its context).
+void logPrintedLine(void* engine, int line, const char* text);
+int heldPrintedLines(const CommandLog& log);
+const PrintedLine& heldPrintedLine(const CommandLog& log, int i);

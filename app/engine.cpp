@@ -40,7 +40,12 @@ void releaseKind(Engine& e, uint8_t classId) {
 
 }  // namespace
 
-Engine::Engine() { resetEngine(*this); }
+Engine::Engine() {
+    resetEngine(*this);
+    // The inspector's Script panel shows what the script printed.
+    printHook = logPrintedLine;
+    printHookContext = this;
+}
 
 Engine::~Engine() {
     if (freeImageUsers > 0 && --freeImageUsers == 0) FreeImage_DeInitialise();

@@ -17,6 +17,7 @@
 #include "core/engine.h"
 #include "core/gl_entry.h"
 #include "core/gl_state.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -401,30 +402,14 @@ void heading(const char* title) {
 }
 
 const char* classWord(int classId) {
-    switch (classId) {
-        case kClassScene: return "scene";
-        case kClassObject: return "object";
-        case kClassTexgfx: return "texgfx";
-        case kClassWater: return "water";
-        case kClassParticle: return "particle";
-        case kClassFlare: return "flare";
-        case kClassLight: return "light";
-        case kClassSkybox: return "skybox";
-        case kClassFramer: return "framer";
-        case kClassDeform: return "deform";
-        case kClassRadio: return "radio";
-        case kClassBloom: return "bloom";
-        case kClassBlur: return "blur";
-        case kClassShadow: return "shadow";
-        case kClassCsg: return "csg";
-        case kClassFluid: return "fluide";
-        case kClassGlow: return "glow";
-        case kClassLoad: return "load";
-        case kClassDelete: return "delete";
-        case kClassNew: return "new";
-        case kClassStatus: return "status";
-        default: return "class";
-    }
+    if (classId == kClassPrint) return "print";
+    const CommandClassInfo* c = commandClassInfo(classId);
+    return c ? c->keyword : "class";
+}
+
+bool elementFirst(int classId) {
+    const CommandClassInfo* c = commandClassInfo(classId);
+    return c && c->element;
 }
 
 void describeRecord(const CommandRecord& rec, char* out, int size) {
@@ -442,12 +427,14 @@ void describeRecord(const CommandRecord& rec, char* out, int size) {
     const int c = rec.state;
     if (c == kClassLoad) {
         snprintf(out, size_t(size), "load(\"%s\")", rec.name);
+    } else if (c == kClassPrint) {
+        snprintf(out, size_t(size), "print: %s", printedLine(rec).c_str());
     } else if (c >= kClassDelete && c <= kClassStatus) {
         const bool any = values(0, args, sizeof args);
         snprintf(out, size_t(size), "%s %s%s%s%s", classWord(c), rec.name, any ? "(" : "", args, any ? ")" : "");
     } else {
         // Scene, skybox and baker commands take their values from a0, the others from a1.
-        const bool indexed = c != kClassScene && c != kClassSkybox && c != kClassRadio;
+        const bool indexed = elementFirst(c);
         const bool any = values(indexed ? 1 : 0, args, sizeof args);
         char element[24] = "";
         if (indexed) snprintf(element, sizeof element, " %d", toInt(rec.a0));

@@ -52,8 +52,10 @@ struct Inspector {
     int64_t lastProbeNs = 0;                  // GL objects alive are counted once a second
     int liveTextures = -1, liveLists = -1;
 
-    // Scene panel: the element shown in detail.
+    // Scene panel: the element shown in detail, and the statement being composed for it.
     int selectedClass = -1, selectedSlot = -1;
+    int composeClass = -1, composeWord = 0;
+    std::array<float, 5> composeValues{};
 
     // Edits waiting for the start of the next frame.
     std::array<CommandRecord, kInspectorEditSlots> edits{};
@@ -76,5 +78,7 @@ void drawScriptPanel(Engine& e, Inspector& in);
 void describeRecord(const CommandRecord& rec, char* out, int size);
 // The element word of a command class, as the script writes it ("object", "scene").
 const char* classWord(int classId);
+// Whether the class's statements name an element before the word (a0 is its slot).
+bool elementFirst(int classId);
 // A rule with a title under it, between the groups of a panel.
 void heading(const char* title);

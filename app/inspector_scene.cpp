@@ -32,6 +32,7 @@
 #include "scene/framer.h"
 #include "scene/light.h"
 #include "scene/object.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -611,7 +612,9 @@ bool fieldEditor(Engine& e, const KindView& view, int slot, const FieldRow& f) {
     if (f.word && ImGui::IsItemHovered()) {
         char text[200];
         describeRecord(editRecord(view.classId, slot, f.word, v, f.count), text, sizeof text);
-        ImGui::SetTooltip("%s", text);
+        const CommandClassInfo* c = commandClassInfo(view.classId);
+        const CommandWord* w = c ? exactWord(*c, f.word) : nullptr;
+        ImGui::SetTooltip("%s\n%s", text, w ? w->description : "");
     }
     ImGui::PopID();
     if (changed && f.word) post(e, view.classId, slot, f.word, v, f.count);
@@ -627,6 +630,40 @@ void actionButtons(Engine& e, const KindView& view, int slot) {
         ImGui::SameLine();
     }
     ImGui::NewLine();
+}
+
+// Any statement of the element's class, its word chosen from the vocabulary.
+void commandComposer(Engine& e, Inspector& in, int classId, int slot) {
+    const CommandClassInfo* c = commandClassInfo(classId);
+    if (!c || c->words.empty()) return;
+    if (in.composeClass != classId) {
+        in.composeClass = classId;
+        in.composeWord = 0;
+        in.composeValues.fill(0);
+    }
+    heading("Any command");
+    if (in.composeWord >= int(c->words.size())) in.composeWord = 0;
+    const CommandWord& chosen = c->words[size_t(in.composeWord)];
+    if (ImGui::BeginCombo("word", chosen.word)) {
+        for (int i = 0; i < int(c->words.size()); ++i) {
+            if (ImGui::Selectable(c->words[size_t(i)].word, i == in.composeWord)) in.composeWord = i;
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c->words[size_t(i)].description);
+        }
+        ImGui::EndCombo();
+    }
+    const CommandWord& w = c->words[size_t(in.composeWord)];
+    const int n = valueCount(w);
+    for (int i = 0; i < n; ++i) {
+        ImGui::PushID(i);
+        ImGui::InputFloat(w.values[i], &in.composeValues[size_t(i)], 0, 0, "%g");
+        ImGui::PopID();
+    }
+    char text[200];
+    describeRecord(editRecord(classId, slot, w.word, in.composeValues.data(), n), text, sizeof text);
+    if (ImGui::Button("run")) post(e, classId, slot, w.word, in.composeValues.data(), n);
+    ImGui::SameLine();
+    ImGui::TextUnformatted(text);
+    ImGui::TextDisabled("%s", w.description);
 }
 
 void objectMeshes(Engine& e, int slot) {
@@ -714,6 +751,7 @@ void elementDetails(Engine& e, Inspector& in) {
     if (!view->actions.empty()) actionButtons(e, *view, in.selectedSlot);
     if (view->classId == kClassObject) objectMeshes(e, in.selectedSlot);
     if (view->classId == kClassFramer) framerKeys(e, in.selectedSlot);
+    commandComposer(e, in, view->classId, in.selectedSlot);
     ImGui::PopItemWidth();
 }
 
@@ -780,7 +818,7 @@ CommandRecord editRecord(int classId, int slot, const char* word, const float* v
     setCommandName(rec, word);
     // Scene, skybox and baker statements put their values from a0; the others give
     // the element first.
-    const bool indexed = classId != kClassScene && classId != kClassSkybox && classId != kClassRadio;
+    const bool indexed = elementFirst(classId);
     float* a[5] = {&rec.a0, &rec.a1, &rec.a2, &rec.a3, &rec.a4};
     int next = 0;
     if (indexed) *a[next++] = float(slot);

@@ -2,6 +2,7 @@
 // commands executed with their results, and a copy of its variables.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/command_log.h"
@@ -51,7 +52,12 @@ void entryRow(const CommandLogEntry& entry) {
     else
         ImGui::Text("%d", entry.result);
     ImGui::TableSetColumnIndex(3);
-    ImGui::TextUnformatted(entry.fromInspector ? "inspector" : "script");
+    if (entry.fromInspector)
+        ImGui::TextUnformatted("inspector");
+    else if (entry.record.line > 0)
+        ImGui::Text("line %d", entry.record.line);
+    else
+        ImGui::TextUnformatted("script");
 }
 
 void commandTable(const Engine& e, Inspector& in) {
@@ -68,7 +74,7 @@ void commandTable(const Engine& e, Inspector& in) {
     ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, 56);
     ImGui::TableSetupColumn("statement", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableSetupColumn("result", ImGuiTableColumnFlags_WidthFixed, 84);
-    ImGui::TableSetupColumn("from", ImGuiTableColumnFlags_WidthFixed, 64);
+    ImGui::TableSetupColumn("from", ImGuiTableColumnFlags_WidthFixed, 72);
     ImGui::TableHeadersRow();
     ImGuiListClipper clipper;
     clipper.Begin(n);
@@ -81,11 +87,44 @@ void commandTable(const Engine& e, Inspector& in) {
 void stoppingError(const Engine& e) {
     const CommandLog* log = e.commandLog.get();
     if (!log || !log->stopped.serial) return;
+    const CommandRecord& rec = log->stopped.record;
     char text[256];
-    describeRecord(log->stopped.record, text, sizeof text);
-    ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "stopped by command %llu: unrecognized command <%s>",
-                       static_cast<unsigned long long>(log->stopped.serial), log->stopped.record.name);
-    ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "    %s", text);
+    describeRecord(rec, text, sizeof text);
+    const ImVec4 red(1, 0.4f, 0.4f, 1);
+    ImGui::TextColored(red, "script error: unrecognized command: <%s>", rec.name);
+    if (rec.line > 0)
+        ImGui::TextColored(red, "    line %d: %s (command %llu)", rec.line, text,
+                           static_cast<unsigned long long>(log->stopped.serial));
+    else
+        ImGui::TextColored(red, "    %s (command %llu)", text, static_cast<unsigned long long>(log->stopped.serial));
+    ImGui::TextDisabled("    no later command of the script runs");
+}
+
+void printedLines(const Engine& e, Inspector& in) {
+    const CommandLog* log = e.commandLog.get();
+    if (!log) return;
+    const int n = heldPrintedLines(*log);
+    if (n == 0) {
+        ImGui::TextDisabled("nothing printed yet");
+        return;
+    }
+    ImGui::Text("last %d of %llu lines", n, static_cast<unsigned long long>(log->printedTotal));
+    const float height = ImGui::GetTextLineHeightWithSpacing() * float(std::min(n, 8) + 1);
+    if (!ImGui::BeginChild("printed", ImVec2(0, height), true)) {
+        ImGui::EndChild();
+        return;
+    }
+    ImGuiListClipper clipper;
+    clipper.Begin(n);
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const PrintedLine& p = heldPrintedLine(*log, i);
+            ImGui::TextDisabled("%5d", p.line);
+            ImGui::SameLine();
+            ImGui::TextUnformatted(p.text);
+        }
+    if (in.followLog) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
 }
 
 void refreshVariables(Engine& e, Inspector& in) {
@@ -155,6 +194,8 @@ void drawScriptPanel(Engine& e, Inspector& in) {
     stoppingError(e);
     heading("Commands executed");
     commandTable(e, in);
+    heading("Printed");
+    printedLines(e, in);
     heading("Variables");
     variableTable(e, in);
 }

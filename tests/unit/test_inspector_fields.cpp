@@ -17,6 +17,7 @@
 #include "app/inspector_local.h"
 #include "app/inspector_scene.h"
 #include "assets/texture_table.h"
+#include "script/vocabulary.h"
 #include "tests/support/box_object.h"
 #include "tests/support/commands.h"
 
@@ -89,6 +90,26 @@ TEST(InspectorFields, EveryEditableFieldReadsBackWhatItsStatementSet) {
         check(view, 0);
     }
     EXPECT_GT(checked, 100);
+}
+
+// The panel's words are the vocabulary's: each one is a word of its class, taken as
+// itself by the dispatcher's rule, and given no more values than it reads.
+TEST(InspectorFields, EveryWordIsOneOfItsClassInTheVocabulary) {
+    auto check = [](const KindView& view) {
+        const CommandClassInfo* c = commandClassInfo(view.classId);
+        ASSERT_NE(c, nullptr) << view.title;
+        auto known = [&](const char* word, int count) {
+            const CommandWord* w = exactWord(*c, word);
+            ASSERT_NE(w, nullptr) << view.title << " " << word;
+            EXPECT_EQ(wordFor(*c, word), w) << view.title << " " << word << " is taken as another word";
+            EXPECT_LE(count, valueCount(*w)) << view.title << " " << word;
+        };
+        for (const FieldRow& f : view.fields)
+            if (f.word) known(f.word, f.count);
+        for (const ActionRow& a : view.actions) known(a.word, 0);
+    };
+    check(sceneView());
+    for (const KindView& view : kindViews()) check(view);
 }
 
 TEST(InspectorFields, EditRecordsAreLaidOutAsTheScriptsAre) {

@@ -83,8 +83,9 @@ TEST_F(ScriptRunnerTest, TheCommandLogKeepsOrderWithTheQueueAtItsBound) {
     for (int i = 0; i < kCommandLogEntries; ++i) {
         const CommandLogEntry& entry = heldCommand(log, i);
         EXPECT_EQ(entry.serial, log.total - uint64_t(kCommandLogEntries) + uint64_t(i) + 1);
-        if (i + 1 < kCommandLogEntries)
+        if (i + 1 < kCommandLogEntries) {
             ASSERT_EQ(entry.record.a0, float(n - kCommandLogEntries + 1 + i)) << i;
+        }
     }
     EXPECT_STREQ(heldCommand(log, kCommandLogEntries - 1).record.name, "position");
 }
@@ -141,6 +142,29 @@ TEST_F(ScriptRunnerTest, TheVariablesAreCopiedWhileTheScriptRunsWaitsAndEnds) {
     EXPECT_TRUE(v.final);
     EXPECT_GT(value(v, "x")->value, 300);
     EXPECT_EQ(value(v, "a")->elements[1], value(v, "b")->value);
+}
+
+TEST_F(ScriptRunnerTest, PrintedLinesAreKeptWithTheirScriptLines) {
+    std::ofstream(data / "script.txt") << "x = 2.5;\n"
+                                          "print x;\n"
+                                          "scene transp(1);\n"
+                                          "print \"x\";\n"
+                                          "scene position(0, -5, 0);\n";
+    e.runner = adopt(startScript(e));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(runUntilCameraY(5));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "2.5\nx = 2.5\n");
+    const CommandLog& log = *e.commandLog;
+    ASSERT_EQ(heldPrintedLines(log), 2);
+    EXPECT_STREQ(heldPrintedLine(log, 0).text, "2.5");
+    EXPECT_EQ(heldPrintedLine(log, 0).line, 2);
+    EXPECT_STREQ(heldPrintedLine(log, 1).text, "x = 2.5");
+    EXPECT_EQ(heldPrintedLine(log, 1).line, 4);
+    // In the command log too, between the commands, each with its line.
+    ASSERT_EQ(heldCommands(log), 4);
+    EXPECT_EQ(heldCommand(log, 0).record.state, kClassPrint);
+    EXPECT_EQ(heldCommand(log, 1).record.line, 3);
+    EXPECT_EQ(heldCommand(log, 2).record.state, kClassPrint);
 }
 
 TEST_F(ScriptRunnerTest, AFaultyScriptIsNotStarted) {
