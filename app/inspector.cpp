@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 
 #include "app/inspector_local.h"
@@ -248,22 +249,22 @@ void drawPanels(Engine& e, Inspector& in) {
                              ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Inspector (F1)", nullptr, ImGuiWindowFlags_NoCollapse)) {
         if (ImGui::BeginTabBar("panels")) {
-            if (ImGui::BeginTabItem("Scene")) {
-                drawScenePanel(e, in);
-                ImGui::EndTabItem();
+            struct Tab {
+                const char* name;
+                void (*draw)(Engine&, Inspector&);
+            };
+            static const Tab kTabs[] = {{"Scene", drawScenePanel},
+                                        {"Frame", drawFramePanel},
+                                        {"Textures", drawTexturesPanel},
+                                        {"Script", drawScriptPanel}};
+            for (int i = 0; i < int(std::size(kTabs)); ++i) {
+                const ImGuiTabItemFlags flags = in.showPanel == i ? ImGuiTabItemFlags_SetSelected : 0;
+                if (ImGui::BeginTabItem(kTabs[i].name, nullptr, flags)) {
+                    kTabs[i].draw(e, in);
+                    ImGui::EndTabItem();
+                }
             }
-            if (ImGui::BeginTabItem("Frame")) {
-                drawFramePanel(e, in);
-                ImGui::EndTabItem();
-            }
-            if (ImGui::BeginTabItem("Textures")) {
-                drawTexturesPanel(e, in);
-                ImGui::EndTabItem();
-            }
-            if (ImGui::BeginTabItem("Script")) {
-                drawScriptPanel(e, in);
-                ImGui::EndTabItem();
-            }
+            in.showPanel = -1;
             ImGui::EndTabBar();
         }
     }
@@ -288,6 +289,8 @@ void toggleInspector(Engine& e) {
 }
 
 bool inspectorOpen(const Engine& e) { return e.inspector && e.inspector->open; }
+
+void showInspectorPanel(Engine& e, InspectorPanel panel) { inspectorOf(e).showPanel = int(panel); }
 
 bool inspectorTakesMessage(Engine& e, const platform::Message& msg) {
     using platform::MessageType;

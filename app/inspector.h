@@ -6,6 +6,8 @@
 // it costs the frame nothing. Render thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/platform.h"
 #include "script/command.h"
 
@@ -14,9 +16,13 @@ struct Engine;
 // F1's virtual-key code.
 constexpr int kInspectorKey = 112;
 
+enum class InspectorPanel : uint8_t { Scene, Frame, Textures, Script };
+
 // Opens or closes it.
 void toggleInspector(Engine& e);
 bool inspectorOpen(const Engine& e);
+// Brings a panel to the front at the next drawing (benchmarks; the viewer clicks its tab).
+void showInspectorPanel(Engine& e, InspectorPanel panel);
 // Called by the window procedure for every message: F1 toggles (and goes on to the
 // engine's controls as any key does); while open, every input message also goes to
 // the inspector, and true means the inspector keeps it (the pointer is over it, or

@@ -37,6 +37,7 @@ constexpr int kInspectorEditSlots = 64;   // edits waiting for the next frame
 struct Inspector {
     bool open = false;
     ImGuiContext* context = nullptr;
+    int showPanel = -1;                       // a panel to bring to the front, once
     bool rendererReady = false;
     int64_t lastDrawNs = 0;
     std::array<bool, 256> keyDown{};          // virtual-key codes held, as ImGui's key table
@@ -63,6 +64,7 @@ struct Inspector {
 
     // Script panel.
     VariableSnapshot variables;
+    const SnapshotExchange* variablesFrom = nullptr;   // the run the copy is of
     int64_t lastSnapshotNs = 0;
     bool followLog = true;
 };

@@ -129,7 +129,14 @@ void printedLines(const Engine& e, Inspector& in) {
 
 void refreshVariables(Engine& e, Inspector& in) {
     ScriptRunner* r = e.runner.get();
-    if (!r || !r->variables) return;
+    const SnapshotExchange* from = r ? r->variables.get() : nullptr;
+    // A reloaded script is another run: its copies count from the start again.
+    if (in.variablesFrom != from) {
+        in.variablesFrom = from;
+        in.variables = VariableSnapshot{};
+        in.lastSnapshotNs = 0;
+    }
+    if (!from) return;
     const int64_t now = phaseClockNs();
     if (now - in.lastSnapshotNs < kSnapshotIntervalNs) return;
     in.lastSnapshotNs = now;

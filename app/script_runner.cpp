@@ -120,6 +120,8 @@ CommandResult executeForEngine(void* context, const CommandRecord& rec) {
 }  // namespace
 
 std::unique_ptr<ScriptRunner> startScript(Engine& e) {
+    // A new run (a reload too) has not been stopped by anything yet.
+    if (e.commandLog) e.commandLog->stopped = CommandLogEntry{};
     auto r = std::make_unique<ScriptRunner>();
     r->engine = &e;
     r->running = false;

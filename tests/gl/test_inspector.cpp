@@ -19,6 +19,7 @@
 #include "scene/projection.h"
 #include "tests/support/box_object.h"
 #include "tests/support/commands.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -196,6 +197,44 @@ TEST_F(InspectorGl, TheStateCacheIsTrueAfterItDrew) {
         EXPECT_TRUE(glStateAgrees(e->gl)) << "frame " << i << ", the inspector just drew";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         presentFrame(*e);
+    }
+}
+
+// Every panel, with an element of every kind chosen in turn, draws without a GL
+// error and leaves the state cache true (ImGui's own checks run in its library).
+TEST_F(InspectorGl, EveryPanelDrawsWithEveryKindChosen) {
+    ASSERT_TRUE(saveImage((data / "pic.png").string(), 64, 64, 24, [](int x, int) {
+        return Rgba{uint8_t(x * 4), 128, 0, 255};
+    }));
+    cObject& o = testobj::place(*e, 0, {testobj::boxShape(10)}, {0, 0, -100});
+    testobj::setDiffuse(o, {1, 0, 0, 1});
+    // Without a font in this folder the first picture takes slot 0, which means none.
+    ASSERT_TRUE(saveSolid((data / "first.png").string(), 64, 64, {255, 255, 255, 255}));
+    runCommand(*e, cmd(kClassLoad, "first"), false);
+    const int texture = runCommand(*e, cmd(kClassLoad, "pic"), false).result;
+    ASSERT_GT(texture, 0);
+    runCommand(*e, cmd(kClassObject, "texture", 0, float(texture)), false);
+    for (const KindView& view : kindViews()) {
+        const ElementKind* k = kindOf(view.classId);
+        if (k && k->newWord) runCommand(*e, cmd(kClassNew, k->newWord, 0, 0), false);
+    }
+    runCommand(*e, cmd(kClassFramer, "total", 0, 3, 10), false);
+    key(kInspectorKey);
+    ::Inspector& in = *e->inspector;
+    for (int panel = 0; panel < 4; ++panel) {
+        showInspectorPanel(*e, InspectorPanel(panel));
+        frame();
+        EXPECT_TRUE(glStateAgrees(e->gl)) << "panel " << panel;
+    }
+    showInspectorPanel(*e, InspectorPanel::Scene);
+    std::vector<int> kinds = {kClassScene};
+    for (const KindView& view : kindViews()) kinds.push_back(view.classId);
+    for (int classId : kinds) {
+        in.selectedClass = classId;
+        in.selectedSlot = 0;
+        frame();
+        EXPECT_TRUE(glStateAgrees(e->gl)) << classWord(classId);
+        EXPECT_TRUE(classId == kClassScene || elementExists(*e, classId, 0)) << classWord(classId);
     }
 }
 
