@@ -118,11 +118,13 @@ bool startEngine(const StartOptions& options) {
                                : "cannot create the window and its OpenGL context");
         return false;
     }
+    e->endOnScriptError = options.endOnScriptError;
     if (options.startScript) {
         e->runner = adopt(startScript(*e));
         if (e->runner->threadFailed) return false;
     }
-    e->running = true;
+    // A script with errors leaves a watched scene empty; an unwatched run ends.
+    e->running = !(e->endOnScriptError && e->scriptFailed);
     return true;
 }
 

@@ -20,6 +20,7 @@ struct StartOptions {
     platform::Surface surface = platform::Surface::Window;
     int width = kDefaultWidth, height = kDefaultHeight;   // `--size`: the window's client area or the offscreen surface
     int samples = -1;         // samples per pixel to ask for (0 = none); -1: the default
+    bool endOnScriptError = false;   // nobody watches: a script error ends the run
 };
 
 // Every group of the record back to its defaults, every table emptied.

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kStartFailed = 1;
+// A run nobody watches (--capture, --headless) that a script error ended.
+constexpr int kScriptError = 3;
 
 const char* kUsage =
     "usage: valdrin [--stats] [--monitor SECONDS] [--samples N] [--headless] [--size WxH]\n"
@@ -40,10 +42,13 @@ const char* kUsage =
     "            then end; --fps F sets the clock's rate (default 30 frames a second);\n"
     "            --from K writes frames K..N only, the same bytes as a whole capture's;\n"
     "            with no display to open a window on, the capture renders headless\n"
-    "  --check   check the script and the files it loads without opening a window;\n"
-    "            exit 0 when clean, 1 when something was reported\n"
+    "  --check   check the script, its command words and the files it loads without\n"
+    "            opening a window; exit 0 when clean (warnings alone included), 1 when\n"
+    "            something was reported\n"
     "  --help    show this help\n"
-    "  --version show the version\n";
+    "  --version show the version\n"
+    "exit code: 0 a normal end, 1 start-up failed, 2 a usage error or no data folder,\n"
+    "           3 a script error ended a run nobody watches (--capture, --headless)\n";
 
 // "WxH": two whole numbers from 1 to the largest side.
 bool parseSize(const char* text, int& width, int& height) {
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
     long captureFrames = 0;
     long captureFrom = 0;   // 0: not given
     double captureFps = 30;
+    bool fpsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -130,10 +136,12 @@ int main(int argc, char** argv) {
                         frames ? "a number of frames (1 to 999999)" : "frames a second (1 to 1000)", kUsage);
                 return 2;
             }
-            if (frames)
+            if (frames) {
                 captureFrames = static_cast<long>(n);
-            else
+            } else {
                 captureFps = n;
+                fpsGiven = true;
+            }
             ++i;
             continue;
         }
@@ -164,7 +172,7 @@ int main(int argc, char** argv) {
         }
         options.dataFolder = a;
     }
-    if (captureFps != 30 && captureFrames == 0) {
+    if (fpsGiven && captureFrames == 0) {
         fprintf(stderr, "valdrin: --fps goes with --capture\n%s", kUsage);
         return 2;
     }
@@ -205,6 +213,9 @@ int main(int argc, char** argv) {
     options.surface = headless            ? platform::Surface::Headless
                       : captureFrames > 0 ? platform::Surface::WindowElseHeadless
                                           : platform::Surface::Window;
+    // Nobody watches a capture or a headless run: a script error ends it. --watch is
+    // there to survive a faulty save, so it keeps running.
+    options.endOnScriptError = (captureFrames > 0 || headless) && !watchScript;
     bool started = startEngine(options);
     if (started && captureFrames > 0) {
         const int from = captureFrom > 0 ? static_cast<int>(captureFrom) : 1;
@@ -212,7 +223,9 @@ int main(int argc, char** argv) {
     } else if (started) {
         runMainLoop(*gEngine, watchScript ? reloadScriptWhenChanged : nullptr);
     }
+    const bool scriptError = started && gEngine->endOnScriptError && gEngine->scriptFailed;
     releaseEngine();
     if (withStats) printFrameStats();
-    return started ? 0 : kStartFailed;
+    if (!started) return kStartFailed;
+    return scriptError ? kScriptError : 0;
 }

@@ -110,6 +110,13 @@ bool asksSelection(const ScriptProgram& program) {
     return false;
 }
 
+// A script error: the scene stays as it is where someone watches it; a run nobody
+// watches ends.
+void scriptFailed(Engine& e) {
+    e.scriptFailed = true;
+    if (e.endOnScriptError) e.running = false;
+}
+
 CommandResult executeForEngine(void* context, const CommandRecord& rec) {
     Engine& e = *static_cast<Engine*>(context);
     CommandResult r = runCommand(e, rec, false);
@@ -139,7 +146,10 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     }
     auto program = std::make_unique<ScriptProgram>();
     parseScript(*program, text);
-    if (program->errorCount != 0) return r;
+    if (program->errorCount != 0) {
+        scriptFailed(e);
+        return r;
+    }
     r->readsDrawnFrame = asksSelection(*program);
 
     r->variables = std::make_shared<SnapshotExchange>();
@@ -196,6 +206,7 @@ void drainCommands(ScriptRunner& r) {
         DrainResult d = drainQueue(*r.queue, executeForEngine, &e, kQueueSlots);
         if (d.failed) {
             r.running = false;
+            scriptFailed(e);
             return;
         }
         if (d.held || !scriptWaits || round == rounds) return;
@@ -227,6 +238,7 @@ void settleScript(ScriptRunner& r) {
         DrainResult d = drainQueue(q, executeForEngine, &e, kQueueSlots);
         if (d.failed) {
             r.running = false;
+            scriptFailed(e);
             return;
         }
         if (d.held || !e.running) return;

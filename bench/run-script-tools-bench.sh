@@ -2,6 +2,10 @@
 # The authoring tools' speed: `valdrin --check` on a 100,000-line script beside the
 # demo's data folder, and `valdrin --capture` frames a second on the demo scene.
 #   bench/run-script-tools-bench.sh [BUILD] [RUNS]     defaults: build 5
+#   BEFORE=<an earlier valdrin> bench/run-script-tools-bench.sh ...
+# With BEFORE the checks alternate the two programs run by run (the earlier one
+# first in odd rounds) and print the medians of wall and process CPU time and the
+# ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -32,8 +36,26 @@ with open(sys.argv[1], "w") as f:
         f.write(f'if (x > {i}) {{ y = y + 1; }}\n')
 PY
 echo "check: $(wc -l <"$big/script.txt") lines"
-checks=$(for _ in $(seq "$runs"); do seconds "$build/valdrin" --check "$big"; done | median)
-printf 'valdrin --check, 100,000 lines: median %.3f s over %d runs\n' "$checks" "$runs"
+if [ -n "${BEFORE:-}" ]; then
+  # "wall cpu" of one check (cpu: user + system of the process).
+  timed() { /usr/bin/time -f '%e %U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{print $1, $2 + $3}'; }
+  : >"$data/before" && : >"$data/after"
+  for r in $(seq "$runs"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      timed "$BEFORE" --check "$big" >>"$data/before"; timed "$build/valdrin" --check "$big" >>"$data/after"
+    else
+      timed "$build/valdrin" --check "$big" >>"$data/after"; timed "$BEFORE" --check "$big" >>"$data/before"
+    fi
+  done
+  bw=$(cut -d' ' -f1 "$data/before" | median); bc_=$(cut -d' ' -f2 "$data/before" | median)
+  aw=$(cut -d' ' -f1 "$data/after" | median); ac=$(cut -d' ' -f2 "$data/after" | median)
+  printf 'valdrin --check, 100,000 lines, medians of %d alternated runs:\n' "$runs"
+  printf '  before: wall %.3f s, cpu %.3f s\n  after:  wall %.3f s, cpu %.3f s\n' "$bw" "$bc_" "$aw" "$ac"
+  printf '  after / before: wall %.2f, cpu %.2f\n' "$(echo "$aw / $bw" | bc -l)" "$(echo "$ac / $bc_" | bc -l)"
+else
+  checks=$(for _ in $(seq "$runs"); do seconds "$build/valdrin" --check "$big"; done | median)
+  printf 'valdrin --check, 100,000 lines: median %.3f s over %d runs\n' "$checks" "$runs"
+fi
 
 frames=60
 caps=$(for _ in $(seq "$runs"); do

@@ -194,6 +194,12 @@ struct Engine : InputState, Capabilities, SceneSettings, FrameState {
     // Assets already reported as refused or failing (one line per name and run).
     ReportedNames reported;
 
+    // ---- script errors (render thread) ----
+    // A run nobody watches (a capture, a headless run) ends at a script error, which
+    // the program's exit code then reports.
+    bool endOnScriptError = false;
+    bool scriptFailed = false;       // a syntax error, or a command that was not recognised
+
     // ---- script output (render thread; set by whoever shows it, kept across resets) ----
     // Called with each line a print statement writes, after standard output has it,
     // and the script line of the statement; null: nobody else listens.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "script/vocabulary.h"
 
 void CommandQueue::reset() {
     writeIndex = readIndex = 0;
@@ -96,7 +97,8 @@ DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int
             rec.state = state;
             CommandResult r = exec(context, rec);
             if (!r.recognised) {
-                printf("script error\nunrecognized command: <%s>\n", slot.name);
+                printf("script error\nunrecognized command: <%s>\n    %s\n", slot.name,
+                       unrecognisedReason(rec).c_str());
                 fflush(stdout);
                 d.failed = true;
                 return d;

@@ -230,32 +230,6 @@ private:
         return p;
     }
 
-    static uint8_t commandClass(NodeKind k) {
-        switch (k) {
-            case NodeKind::ObjectCommand: return kClassObject;
-            case NodeKind::TexgfxCommand: return kClassTexgfx;
-            case NodeKind::WaterCommand: return kClassWater;
-            case NodeKind::ParticleCommand: return kClassParticle;
-            case NodeKind::FlareCommand: return kClassFlare;
-            case NodeKind::LightCommand: return kClassLight;
-            case NodeKind::SkyboxCommand: return kClassSkybox;
-            case NodeKind::FramerCommand: return kClassFramer;
-            case NodeKind::DeformCommand: return kClassDeform;
-            case NodeKind::RadioCommand: return kClassRadio;
-            case NodeKind::BloomCommand: return kClassBloom;
-            case NodeKind::BlurCommand: return kClassBlur;
-            case NodeKind::ShadowCommand: return kClassShadow;
-            case NodeKind::CsgCommand: return kClassCsg;
-            case NodeKind::FluidCommand: return kClassFluid;
-            case NodeKind::GlowCommand: return kClassGlow;
-            case NodeKind::Load: return kClassLoad;
-            case NodeKind::Delete: return kClassDelete;
-            case NodeKind::New: return kClassNew;
-            case NodeKind::Status: return kClassStatus;
-            default: return kClassScene;
-        }
-    }
-
     static Op binaryOp(NodeKind k) {
         switch (k) {
             case NodeKind::Add: case NodeKind::AddAssign: return opAdd;
@@ -490,7 +464,7 @@ private:
                 // CommandPost
                 bool wait = n->kind == NodeKind::Load || n->kind == NodeKind::Delete ||
                             n->kind == NodeKind::New || n->kind == NodeKind::Status;
-                PostSpec& p = newPost(n, commandClass(n->kind), wait);
+                PostSpec& p = newPost(n, uint8_t(commandClassOf(n->kind)), wait);
                 if (wait) p.record.a0 = -1.0f;   // no argument
                 for (int k = 0; k < 5; ++k) p.args[k] = nullptr;
                 for (int k = 0; k < 5; ++k)

@@ -23,14 +23,36 @@ struct NameRef {
 }
 
 %code {
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "script/parse_state.h"
+#include "script/vocabulary.h"
 #include "lexer.h"
 
 static void yyerror(yyscan_t scanner, ParseState* state, const char* message);
+
+// The scanner seen through the parser's eyes: each token is kept with its place,
+// with the one before it and the blocks still open, for the reasons of errors.
+static int nextToken(YYSTYPE* value, yyscan_t scanner, ParseState* s) {
+    s->previous = s->current;
+    const int token = yylex(value, scanner);
+    if (token == 0)
+        s->current = {0, s->text.size(), 0, s->line};
+    else
+        s->current = {token, s->matchStart, s->matchLength, s->line};
+    if (token == T_BEGINCS) s->openBlocks.push_back(s->line);
+    if (token == T_ENDCS) {
+        s->strayBlockEnd = s->openBlocks.empty();
+        if (!s->strayBlockEnd) s->openBlocks.pop_back();
+    }
+    return token;
+}
+#define yylex(value, scanner) nextToken(value, scanner, state)
 
 // Stands for an else branch whose statement builds no node (a function definition,
 // a return), so that the if still becomes IfElse.
@@ -94,6 +116,10 @@ static void addParameter(ParseState* s, Symbol* parameter) {
     if (s->currentFunction) s->currentFunction->parameters.push_back(parameter);
 }
 
+static std::string argumentCount(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
+
+// A call whose argument count is not its function's parameter count is an error
+// like a syntax error, with the reason; the debugger output keeps its old line too.
 static void checkCall(ParseState* s, NameRef call, SyntaxNode* args) {
     Symbol* function = call.symbol;
     int given = 0;
@@ -104,8 +130,26 @@ static void checkCall(ParseState* s, NameRef call, SyntaxNode* args) {
     int declared = int(function->parameters.size());
     if (given == declared) return;
     ++s->program->errorCount;
-    debugPrint("script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)",
-               call.line, function->name.c_str(), given, declared);
+    const std::string& name = function->name;
+    debugPrint("script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)", call.line,
+               name.c_str(), given, declared);
+    std::string reason;
+    if (function->type == kSymbolFunction) {
+        reason = "'" + name + "' takes " + argumentCount(function->parameters.size());
+        for (size_t i = 0; i < function->parameters.size(); ++i)
+            reason += (i ? ", " : " (") + function->parameters[i]->name;
+        if (!function->parameters.empty()) reason += ")";
+    } else {
+        const Symbol* outer = function->scope ? findSymbol(*s->program, name, nullptr) : nullptr;
+        if (outer && outer->type == kSymbolFunction)
+            reason = "'" + name + "' is declared at the top level, and a function body sees only its own names";
+        else
+            reason = "no function '" + name + "' is declared above this call" +
+                     (function->scope ? " in this function's body" : "");
+    }
+    printf("Script error\nline %d: wrong number of arguments in call to '%s' (%d instead of %d)\n    %s\n", call.line,
+           name.c_str(), given, declared, reason.c_str());
+    fflush(stdout);
 }
 
 static void declareArray(ParseState* s, Symbol* array, float count) {
@@ -114,6 +158,7 @@ static void declareArray(ParseState* s, Symbol* array, float count) {
 }
 
 %define api.pure full
+%define parse.error custom
 %lex-param {yyscan_t scanner}
 %parse-param {yyscan_t scanner} {ParseState* state}
 
@@ -444,15 +489,275 @@ args_scene
 
 %%
 
+// ---- why a syntax error is one: the line printed after "line N: syntax error" ----
+
+namespace {
+
+using Symbols = std::vector<yysymbol_kind_t>;
+
+bool between(yysymbol_kind_t k, yysymbol_kind_t first, yysymbol_kind_t last) { return k >= first && k <= last; }
+bool isKeyword(yysymbol_kind_t k) { return between(k, YYSYMBOL_T_IF, YYSYMBOL_T_STATUS); }
+bool isBuiltin(yysymbol_kind_t k) { return between(k, YYSYMBOL_T_SIN, YYSYMBOL_T_SQRT) || k == YYSYMBOL_T_INT; }
+bool isAssignment(yysymbol_kind_t k) {
+    return between(k, YYSYMBOL_T_INCREMENT, YYSYMBOL_T_REMFROM) || k == YYSYMBOL_T_ASSIGN;
+}
+// The scene statements' keywords and their command classes.
+int statementClass(yysymbol_kind_t k) {
+    switch (k) {
+        case YYSYMBOL_T_OBJECT: return kClassObject;
+        case YYSYMBOL_T_DEFORM: return kClassDeform;
+        case YYSYMBOL_T_KEYFR: return kClassFramer;
+        case YYSYMBOL_T_LIGHT: return kClassLight;
+        case YYSYMBOL_T_TEXGFX: return kClassTexgfx;
+        case YYSYMBOL_T_WATER: return kClassWater;
+        case YYSYMBOL_T_FLUIDE: return kClassFluid;
+        case YYSYMBOL_T_SHADOW: return kClassShadow;
+        case YYSYMBOL_T_BLUR: return kClassBlur;
+        case YYSYMBOL_T_BLOOM: return kClassBloom;
+        case YYSYMBOL_T_GLOW: return kClassGlow;
+        case YYSYMBOL_T_CSG: return kClassCsg;
+        case YYSYMBOL_T_FLARE: return kClassFlare;
+        case YYSYMBOL_T_PARTICLE: return kClassParticle;
+        case YYSYMBOL_T_RADIO: return kClassRadio;
+        case YYSYMBOL_T_SKYBOX: return kClassSkybox;
+        case YYSYMBOL_T_SCENE: return kClassScene;
+        default: return -1;
+    }
+}
+
+// Tokens only a statement begins with.
+bool startsStatement(yysymbol_kind_t k) {
+    return k == YYSYMBOL_T_IF || k == YYSYMBOL_T_WHILE || k == YYSYMBOL_T_FOR || k == YYSYMBOL_T_PRINT ||
+           k == YYSYMBOL_T_SLEEP || k == YYSYMBOL_T_FUNCTION || k == YYSYMBOL_T_RETURN || k == YYSYMBOL_T_EXIT ||
+           k == YYSYMBOL_T_ARRAY || k == YYSYMBOL_T_BEGINCS || statementClass(k) >= 0;
+}
+
+std::string textOf(const ParseState* s, const TokenSeen& t) {
+    if (t.start >= s->text.size()) return "";
+    return std::string(s->text.substr(t.start, t.length));
+}
+
+// A token as the author wrote it.
+std::string found(const ParseState* s, yysymbol_kind_t k) {
+    if (k == YYSYMBOL_YYEOF) return "the end of the script";
+    const std::string text = textOf(s, s->current);
+    if (k == YYSYMBOL_TT_ERROR && !text.empty()) {
+        const unsigned char c = static_cast<unsigned char>(text[0]);
+        char buf[16];
+        if (c == '\r') return "a carriage return";
+        if (c < 0x20 || c >= 0x7f) {
+            snprintf(buf, sizeof buf, "byte 0x%02X", c);
+            return buf;
+        }
+    }
+    return "'" + text + "'";
+}
+
+std::string joinOr(const std::vector<std::string>& parts) {
+    std::string s;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) s += i + 1 == parts.size() ? " or " : ", ";
+        s += parts[i];
+    }
+    return s;
+}
+
+// What the parser would have taken, in the author's words.
+std::string describeExpected(const Symbols& expected) {
+    auto has = [&](yysymbol_kind_t k) { return std::find(expected.begin(), expected.end(), k) != expected.end(); };
+    bool statement = false;
+    for (yysymbol_kind_t k : expected) statement = statement || startsStatement(k);
+    // Where a value may stand, a name and a number both may.
+    const bool value = has(YYSYMBOL_T_ID) && has(YYSYMBOL_T_NUM);
+    std::vector<std::string> parts;
+    if (statement)
+        parts.push_back("a statement");
+    else if (value)
+        parts.push_back("a value");
+    else if (has(YYSYMBOL_T_ID))
+        parts.push_back("a name");
+    else if (has(YYSYMBOL_T_NUM))
+        parts.push_back("a number");
+    const std::pair<yysymbol_kind_t, const char*> marks[] = {
+        {YYSYMBOL_T_ENDSTMT, "';'"}, {YYSYMBOL_T_CLOSEPAR, "')'"}, {YYSYMBOL_T_COMMA, "','"},
+        {YYSYMBOL_T_CLOSEBRACK, "']'"}, {YYSYMBOL_T_ENDCS, "'}'"}, {YYSYMBOL_T_OPENPAR, "'('"},
+        {YYSYMBOL_T_OPENBRACK, "'['"}, {YYSYMBOL_T_COMMAS, "'\"'"}, {YYSYMBOL_T_ELSE, "'else'"}};
+    for (const auto& [k, text] : marks) {
+        // A value or a statement may begin with these: already said.
+        if ((k == YYSYMBOL_T_OPENPAR && (value || statement)) || (k == YYSYMBOL_T_ENDCS && statement)) continue;
+        if (has(k)) parts.push_back(text);
+    }
+    if (parts.empty() && !expected.empty()) parts.push_back("an operator");
+    if (parts.empty()) parts.push_back("something else");
+    return joinOr(parts);
+}
+
+// The grammar symbols of the top of the parse stack, bottom first: enough for one
+// statement's reasons, and each error costs the same however deep the stack (state
+// 0 is only ever at the bottom).
+Symbols stackSymbols(const yypcontext_t* ctx) {
+    Symbols out;
+    for (const yy_state_t* p = ctx->yyssp; out.size() < 64; --p) {
+        out.push_back(YY_ACCESSING_SYMBOL(*p));
+        if (*p == 0) break;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+bool endsWith(const Symbols& stack, std::initializer_list<yysymbol_kind_t> tail) {
+    if (stack.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), stack.end() - long(tail.size()));
+}
+
+// A scene statement whose values are being read when the error came: the class
+// keyword, then the element number (element classes), the command word and the
+// values read so far. Empty when the error is elsewhere.
+std::string valueCountReason(const ParseState* s, const Symbols& stack, yysymbol_kind_t next) {
+    size_t at = stack.size();
+    while (at > 0 && statementClass(stack[at - 1]) < 0) --at;
+    if (at == 0) return "";
+    const CommandClassInfo* c = commandClassInfo(statementClass(stack[at - 1]));
+    if (!c) return "";
+    size_t i = at;
+    if (c->element) {
+        if (i >= stack.size() || stack[i] != YYSYMBOL_expression) return "";
+        ++i;
+    }
+    if (i >= stack.size() || stack[i] != YYSYMBOL_identifier) return "";
+    ++i;
+    const Symbols rest(stack.begin() + long(i), stack.end());
+    int given = -1;
+    if (rest.empty()) {
+        if (next == YYSYMBOL_T_ENDSTMT) given = 0;
+    } else if (rest[0] == YYSYMBOL_T_OPENPAR) {
+        // A list: values and commas in turn, a value last.
+        int values = 0;
+        for (size_t k = 1; k < rest.size(); ++k) {
+            const yysymbol_kind_t want = k % 2 == 1 ? YYSYMBOL_expression : YYSYMBOL_T_COMMA;
+            if (rest[k] != want) return "";
+            if (want == YYSYMBOL_expression) ++values;
+        }
+        if (rest.back() != YYSYMBOL_expression) return "";
+        if (next == YYSYMBOL_T_CLOSEPAR) given = values;
+        // The comma found begins one more value, and each comma after it another.
+        if (next == YYSYMBOL_T_COMMA) {
+            // Up to the statement's end (the first ';', at most 4 KiB on): the rest of
+            // the text is not read again for every error.
+            std::string_view after = s->text.substr(s->current.start + 1);
+            after = after.substr(0, std::min(after.find(';'), size_t(4096)));
+            given = values + 1 + listValuesAhead(after);
+        }
+    } else if (rest.size() == 1 && next == YYSYMBOL_T_COMMA) {
+        return "two or more values go in parentheses: word(a, b, c)";
+    }
+    // A skybox statement without values is the quoted form, skybox("name").
+    const uint16_t counts = c->classId == kClassSkybox ? valuesMask({1, 3}) : c->valueCounts;
+    if (given < 0 || (counts >> given & 1)) return "";
+    return std::string("'") + c->keyword + "' takes " + describeValueCounts(counts) + ", not " +
+           (given == 0 ? std::string("none") : std::to_string(given));
+}
+
+std::string syntaxReason(const yypcontext_t* ctx, const ParseState* s) {
+    yysymbol_kind_t next = yypcontext_token(ctx);
+    if (next == YYSYMBOL_YYEMPTY) next = s->current.token == 0 ? YYSYMBOL_YYEOF : YYSYMBOL_YYUNDEF;
+    Symbols expected(YYNTOKENS);
+    const int n = yypcontext_expected_tokens(ctx, expected.data(), int(expected.size()));
+    expected.resize(size_t(n > 0 ? n : 0));
+    auto isExpected = [&](yysymbol_kind_t k) { return std::find(expected.begin(), expected.end(), k) != expected.end(); };
+    const Symbols stack = stackSymbols(ctx);
+    const yysymbol_kind_t top = stack.empty() ? YYSYMBOL_YYEOF : stack.back();
+    const TokenSeen& prev = s->previous;
+    const std::string here = found(s, next);
+
+    if (next == YYSYMBOL_TT_ERROR) {
+        const std::string text = textOf(s, s->current);
+        if (text == "&") return "found '&' alone: the operator is '&&'";
+        if (text == "|") return "found '|' alone: the operator is '||'";
+        if (text == "'") return "found \"'\": quoted names take double quotes, as in load(\"tree\")";
+        if (text == "\r") return "found a carriage return that ends no line: save the script with plain line ends";
+        return "found " + here + ", which is no character of the language";
+    }
+    if (next == YYSYMBOL_T_DOT) {
+        if (prev.token == T_NUM && prev.start + prev.length == s->current.start) return "a number cannot end with '.'";
+        if (endsWith(stack, {YYSYMBOL_T_COMMAS, YYSYMBOL_identifier}))
+            return "a quoted name cannot hold '.': name a file without its extension, as in load(\"tree\")";
+        return "found '.', which is no operator: names cannot hold a point";
+    }
+    if (endsWith(stack, {YYSYMBOL_T_COMMAS, YYSYMBOL_identifier}) && next != YYSYMBOL_T_COMMAS)
+        return "found " + here + " in a quoted name, which holds one name: letters, digits and '_' only";
+    if (next == YYSYMBOL_T_ELSE && !isExpected(next)) {
+        if (top == YYSYMBOL_T_CLOSEPAR && stack.size() >= 4 && stack[stack.size() - 4] == YYSYMBOL_T_IF)
+            return "found 'else' where the if's statement was expected (write ';' for an empty one)";
+        return "found 'else' with no 'if' before it";
+    }
+    if (isKeyword(next) && !isExpected(next) && isExpected(YYSYMBOL_T_ID)) {
+        if (prev.token == T_COMMAS) return here + " is a keyword and cannot be a quoted name";
+        return here + " is a keyword and cannot be a name";
+    }
+    if (prev.token >= T_IF && prev.token <= T_STATUS && isAssignment(next))
+        return "'" + textOf(s, prev) + "' is a keyword and cannot be a variable's name";
+    if (isBuiltin(top) && next != YYSYMBOL_T_OPENPAR) {
+        const std::string name = textOf(s, prev);
+        if (isAssignment(next)) return "'" + name + "' is a keyword and cannot be a variable's name";
+        return "'" + name + "' takes its value in parentheses: " + name + "(x)";
+    }
+    if (endsWith(stack, {YYSYMBOL_T_STATUS, YYSYMBOL_identifier}) && next != YYSYMBOL_T_OPENPAR)
+        return "status takes its value in parentheses, as in status " + textOf(s, prev) + "(0)";
+    if (endsWith(stack, {YYSYMBOL_T_RANDOM, YYSYMBOL_T_OPENPAR, YYSYMBOL_expression}) && next == YYSYMBOL_T_CLOSEPAR)
+        return "random takes two values or none: random(low, high), or random alone";
+    if (next == YYSYMBOL_T_CLOSEPAR && isExpected(YYSYMBOL_T_ENDSTMT)) {
+        for (size_t k = stack.size(); k > 1; --k)
+            if (stack[k - 2] == YYSYMBOL_T_FOR && stack[k - 1] == YYSYMBOL_T_OPENPAR)
+                return "a for takes all three parts: for (start; condition; step)";
+    }
+    if (std::string counts = valueCountReason(s, stack, next); !counts.empty()) return counts;
+    if (next == YYSYMBOL_T_ENDCS && s->strayBlockEnd) return "found '}' with no '{' open before it";
+    if (next == YYSYMBOL_YYEOF) {
+        if (!s->openBlocks.empty())
+            return "the script ends inside the block opened on line " + std::to_string(s->openBlocks.back()) +
+                   ": a '}' is missing";
+        if (isExpected(YYSYMBOL_T_ENDSTMT))
+            return "the script ends where ';' was expected (is the ';' missing at the end of line " +
+                   std::to_string(prev.line) + "?)";
+        return "the script ends where " + describeExpected(expected) + " was expected";
+    }
+    if (isExpected(YYSYMBOL_T_ENDSTMT)) {
+        std::string reason = "found " + here + " where ';' was expected";
+        if (prev.token > 0 && prev.line < s->current.line)
+            reason += " (is the ';' missing at the end of line " + std::to_string(prev.line) + "?)";
+        return reason;
+    }
+    return "found " + here + " where " + describeExpected(expected) + " was expected";
+}
+
+}  // namespace
+
+static int yyreport_syntax_error(const yypcontext_t* ctx, yyscan_t, ParseState* state) {
+    ++state->program->errorCount;
+    printf("Script error\nline %d: syntax error\n    %s\n", state->line, syntaxReason(ctx, state).c_str());
+    fflush(stdout);
+    return 0;
+}
+
+// The errors the parser reports through this: parse stack exhaustion and refused
+// arrays; each with its reason.
 static void yyerror(yyscan_t, ParseState* state, const char* message) {
     ++state->program->errorCount;
-    printf("Script error\nline %d: %s\n", state->line, message);
+    const std::string_view m = message;
+    const char* reason = m == "array too large"
+                             ? "an array holds at most 16,777,216 elements, and a script's arrays together "
+                               "67,108,864"
+                             : "more than 10,000 constructs are open at once here (nested too deeply), or the "
+                               "script is too large to read";
+    printf("Script error\nline %d: %s\n    %s\n", state->line, message, reason);
     fflush(stdout);
 }
 
 int parseScript(ScriptProgram& program, std::string_view text) {
     ParseState state;
     state.program = &program;
+    state.text = text;
     yyscan_t scanner = nullptr;
     // The scanner takes an int length; a text beyond that cannot be held.
     if (text.size() > size_t(INT_MAX) - 2 || yylex_init_extra(&state, &scanner) != 0) {

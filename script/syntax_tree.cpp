@@ -1,6 +1,40 @@
 #include "script/syntax_tree.h"
 
+#include "script/command.h"
 #include "script/interpreter.h"
+
+int commandClassOf(NodeKind k) {
+    switch (k) {
+        case NodeKind::SceneCommand: return kClassScene;
+        case NodeKind::ObjectCommand: return kClassObject;
+        case NodeKind::TexgfxCommand: return kClassTexgfx;
+        case NodeKind::WaterCommand: return kClassWater;
+        case NodeKind::ParticleCommand: return kClassParticle;
+        case NodeKind::FlareCommand: return kClassFlare;
+        case NodeKind::LightCommand: return kClassLight;
+        case NodeKind::SkyboxCommand: return kClassSkybox;
+        case NodeKind::FramerCommand: return kClassFramer;
+        case NodeKind::DeformCommand: return kClassDeform;
+        case NodeKind::RadioCommand: return kClassRadio;
+        case NodeKind::BloomCommand: return kClassBloom;
+        case NodeKind::BlurCommand: return kClassBlur;
+        case NodeKind::ShadowCommand: return kClassShadow;
+        case NodeKind::CsgCommand: return kClassCsg;
+        case NodeKind::FluidCommand: return kClassFluid;
+        case NodeKind::GlowCommand: return kClassGlow;
+        case NodeKind::Load: return kClassLoad;
+        case NodeKind::Delete: return kClassDelete;
+        case NodeKind::New: return kClassNew;
+        case NodeKind::Status: return kClassStatus;
+        case NodeKind::Print: return kClassPrint;
+        default: return -1;
+    }
+}
+
+bool hasElementChild(NodeKind k) {
+    const int c = commandClassOf(k);
+    return c > kClassScene && c < kElementClassCount && c != kClassSkybox && c != kClassRadio;
+}
 
 SyntaxNode* newNode(ScriptProgram& program, NodeKind kind, SyntaxNode* c0, SyntaxNode* c1,
                     SyntaxNode* c2, SyntaxNode* c3, SyntaxNode* c4) {

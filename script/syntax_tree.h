@@ -99,6 +99,13 @@ struct ScriptProgram {
 // output; both count in program.errorCount. Returns program.parseResult.
 int parseScript(ScriptProgram& program, std::string_view text);
 
+// The command class a node's record is sent with (script/command.h): the scene
+// statements', load's, new's, delete's, status' and print's; -1 for other kinds.
+int commandClassOf(NodeKind kind);
+// Scene statements of element classes hold the element number in child 0 and their
+// values after it; the others' values start at child 0.
+bool hasElementChild(NodeKind kind);
+
 SyntaxNode* newNode(ScriptProgram& program, NodeKind kind, SyntaxNode* c0 = nullptr,
                     SyntaxNode* c1 = nullptr, SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr,
                     SyntaxNode* c4 = nullptr);

@@ -131,3 +131,51 @@ std::string describeValues(const CommandWord& w) {
     }
     return s;
 }
+
+std::string describeTakes(const CommandWord& w) {
+    const int most = valueCount(w), fewest = fewestValues(w);
+    if (most == 0) return "takes no values";
+    const std::string n =
+        fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most);
+    return "takes " + n + (most == 1 && fewest == 1 ? " value (" : " values (") + describeValues(w) + ")";
+}
+
+std::string commandSignature(const CommandClassInfo& c, const CommandWord& w) {
+    std::string s = std::string(c.keyword) + " ";
+    if (c.element) s += "E ";
+    s += w.word;
+    if (valueCount(w) > 0) s += "(" + describeValues(w) + ")";
+    return s;
+}
+
+std::string unrecognisedReason(const CommandRecord& rec) {
+    std::string place = rec.line > 0 ? "line " + std::to_string(rec.line) + ", " : "";
+    const CommandClassInfo* c = commandClassInfo(rec.state);
+    if (!c) return place + "command class " + std::to_string(rec.state) + " does not exist";
+    place += c->keyword;
+    if (c->element && !c->singleton) place += " " + std::to_string(toInt(rec.a0));
+    place += ": ";
+    const std::string name = rec.name;
+    const CommandWord* near[3];
+    const std::string suggestion = didYouMean(near, nearestWords(*c, name, near));
+    switch (c->otherNames) {
+        case OtherNames::AssetName:
+            return place + "no mesh, image or program file '" + name +
+                   "' (.gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .vert or .frag) in the data folder";
+        case OtherNames::FaceSet:
+            return place + "'" + name + "' is no skybox word, and the six face images " + name + "_top, _bottom, " +
+                   "_left, _right, _back, _front are not all there" + (suggestion.empty() ? "" : "; " + suggestion);
+        case OtherNames::Unrecognised: break;
+    }
+    if (c->classId == kClassNew && containsWord(rec.name, "cObject"))
+        return place + "objects are made by load(\"name\"), not by new";
+    if (!suggestion.empty()) return place + suggestion;
+    std::string what;
+    switch (c->classId) {
+        case kClassNew: what = "a class new makes"; break;
+        case kClassDelete: what = "a class delete knows"; break;
+        case kClassStatus: what = "a status query"; break;
+        default: what = std::string(c->classId == kClassObject ? "an " : "a ") + c->keyword + " command";
+    }
+    return place + "'" + name + "' is not " + what;
+}

@@ -36,22 +36,25 @@ constexpr int valueCount(const CommandWord& w) {
     while (n < kMaxCommandValues && w.values[n]) ++n;
     return n;
 }
-constexpr int fewestValues(const CommandWord& w) { return w.fewest < 0 ? valueCount(w) : w.fewest; }
+constexpr int fewestValues(const CommandWord& w) {
+    return w.fewest < 0 ? valueCount(w) : w.fewest;
+}
 
 // What a name that matches none of a class's words is.
 enum class OtherNames : uint8_t {
-    Unrecognised,   // a script error at run time
-    FaceSet,        // skybox: the name of six face images
-    AssetName,      // load: a file name without its extension
+    Unrecognised,  // a script error at run time
+    FaceSet,       // skybox: the name of six face images
+    AssetName,     // load: a file name without its extension
 };
 
 struct CommandClassInfo {
-    uint8_t classId;            // CommandClass
-    const char* keyword;        // the statement's first word: "object", "scene", "new" …
-    const char* className;      // the element type ("cObject"), or null
-    bool element;               // an element number comes before the word
-    uint16_t valueCounts;       // bit n set: the grammar takes n values
-    std::span<const CommandWord> words;   // in matching order
+    uint8_t classId;                     // CommandClass
+    const char* keyword;                 // the statement's first word: "object", "scene", "new" …
+    const char* className;               // the element type ("cObject"), or null
+    bool element;                        // an element number comes before the word
+    bool singleton;                      // one element at most: the number, if any, is ignored
+    uint16_t valueCounts;                // bit n set: the grammar takes n values
+    std::span<const CommandWord> words;  // in matching order
     OtherNames otherNames;
     const char* description;
 };
@@ -83,9 +86,11 @@ inline constexpr CommandWord kSceneWords[] = {
     {"clip", {"near", "far"}, "depth range; a near value below 1 becomes 1"},
     {"camera", {"near", "far", "fov"}, "depth range and vertical field of view"},
     {"color", {"r", "g", "b"}, "background colour (also the fog colour)"},
-    {"fade", {"r", "g", "b", "alpha", "step"},
+    {"fade",
+     {"r", "g", "b", "alpha", "step"},
      "a full-screen quad of that colour whose alpha changes by step every 20 ms until it reaches 0 or 1"},
-    {"size", {"width", "height"},
+    {"size",
+     {"width", "height"},
      "render into the lower-left width x height pixels; negative values take the whole window"},
     {"save", {}, "writes screenN.png in the data folder, the scene as it stands at this point of the script"},
     {"cleanup", {}, "deletes every element, light and the font and cube-map textures; the script goes on"},
@@ -96,7 +101,8 @@ inline constexpr CommandWord kSceneWords[] = {
     {"spincam", {"dyaw", "dpitch"}, "turns the camera along its orbit"},
     {"position", {"x", "y", "z"}, "camera position (stored as -x, -y, z)"},
     {"rotation", {"x", "y", "z"}, "camera rotation in degrees (stored as -x, y, z)"},
-    {"tfilter", {"mode"},
+    {"tfilter",
+     {"mode"},
      "filtering of textures loaded later: 0 nearest, 1 linear, 2 mipmaps, 3 anisotropic, 4 anisotropic "
      "mipmaps, 5 trilinear, 6 trilinear anisotropic"},
     {"transp", {"alpha"}, "alpha-test reference for effects and alpha-tested objects (0: off)"},
@@ -120,7 +126,8 @@ inline constexpr CommandWord kObjectWords[] = {
     {"diffuse", {"r", "g", "b"}, "diffuse colour of every material (alpha unchanged)"},
     {"ambient", {"r", "g", "b"}, "ambient colour of every material"},
     {"specular", {"r", "g", "b"}, "specular colour of every material"},
-    {"blend", {"alpha"},
+    {"blend",
+     {"alpha"},
      "opacity of every material; below 1 the object is drawn in the transparent pass from then on"},
     {"alpha", {"switch"}, "take part in the transparent pass"},
     {"lighted", {"switch"}, "lit by the scene's lights (objects are unlit by default)"},
@@ -131,15 +138,19 @@ inline constexpr CommandWord kObjectWords[] = {
     {"envmode", {"switch"}, "the environment map adds (else it modulates)"},
     {"bumplevel", {"value"}, "emboss shift (default 0.008)"},
     {"texture", {"texture"}, "base texture of every material (an id from load)"},
-    {"deftex", {"texture", "kind"}, "a texture of every material: kind 1 environment, 2 lightmap, 3 emboss, "
-                                    "4 normal map, other base"},
+    {"deftex",
+     {"texture", "kind"},
+     "a texture of every material: kind 1 environment, 2 lightmap, 3 emboss, "
+     "4 normal map, other base"},
     {"mattex", {"mesh", "material", "texture"}, "base texture of one material"},
     {"matcolr", {"mesh", "material", "value"}, "red of one material's diffuse colour (-1 leaves it)"},
     {"matcolg", {"mesh", "material", "value"}, "green of one material's diffuse colour (-1 leaves it)"},
     {"matcolb", {"mesh", "material", "value"}, "blue of one material's diffuse colour (-1 leaves it)"},
     {"matcola", {"mesh", "material", "value"}, "alpha of one material's diffuse colour (-1 leaves it)"},
-    {"cull", {"value"}, "0 counter-clockwise front faces, 1 clockwise; the winding already set switches "
-                        "culling and the frustum test off"},
+    {"cull",
+     {"value"},
+     "0 counter-clockwise front faces, 1 clockwise; the winding already set switches "
+     "culling and the frustum test off"},
     {"test", {"switch"}, "frustum test"},
     {"mask", {"switch"}, "depth writes"},
     {"transp", {"switch"}, "alpha test against scene transp"},
@@ -169,7 +180,9 @@ inline constexpr CommandWord kLightWords[] = {
     {"diffuse", {"r", "g", "b"}, "diffuse colour"},
     {"ambient", {"r", "g", "b"}, "ambient colour"},
     {"specular", {"r", "g", "b"}, "specular colour"},
-    {"position", {"x", "y", "z"}, "position (a free light's z is negated); a following light moves to its object"},
+    {"position",
+     {"x", "y", "z"},
+     "position (a free light's z is negated); a following light moves to its object"},
     {"object", {"slot"}, "follows another object (-1: free)"},
     {"exponent", {"value"}, "spot exponent"},
     {"cutoff", {"degrees"}, "spot cutoff angle"},
@@ -200,9 +213,11 @@ inline constexpr CommandWord kDeformWords[] = {
     {"speed", {"ms"}, "interval between steps (default 10)"},
     {"spin", {"x", "y", "z"}, "degrees added to the rotation each step"},
     {"position", {"x", "y", "z"}, "units added to the position each step"},
-    {"blend", {"r", "g", "b", "a"},
+    {"blend",
+     {"r", "g", "b", "a"},
      "added to the first material's colour each step; every material then takes that colour"},
-    {"scale", {"x", "y", "z", "step"},
+    {"scale",
+     {"x", "y", "z", "step"},
      "multiplies the vertices by (x, y, z) each step; every non-zero factor grows by step"},
 };
 
@@ -215,17 +230,21 @@ inline constexpr CommandWord kTexgfxWords[] = {
     {"change", {"ms"}, "cycle period (default 10 ms)"},
     {"position", {"x", "y", "z"}, "the render camera's translation as the camera stores it"},
     {"angle", {"x", "y", "z"}, "the render camera's rotation in degrees"},
-    {"reflect", {"ms", "unused", "fov"},
+    {"reflect",
+     {"ms", "unused", "fov"},
      "renders every ms milliseconds with that field of view (-1: the scene's)"},
-    {"target", {"value"},
-     "the texture replaced: 1 environment, 2 lightmap, 3 emboss, 4 normal map, 999 cube map, 1000 + n texture n"},
+    {"target",
+     {"value"},
+     "the texture replaced: 1 environment, 2 lightmap, 3 emboss, 4 normal map, 999 cube map, 1000 + n "
+     "texture n"},
 };
 
 inline constexpr CommandWord kWaterWords[] = {
     {"active", {"switch"}, "runs or freezes (0.5 is off)"},
     {"defobj", {"object", "mesh"}, "binds to another mesh"},
     {"speed", {"step", "drop"}, "step and drop intervals in milliseconds (default 10, 10)"},
-    {"wave", {"shape", "height", "stiffness"},
+    {"wave",
+     {"shape", "height", "stiffness"},
      "the disturbance: 0 a 2 x 2 block, 1 a line, 2 one vertex; its height (30); stiffness (0.02)"},
     {"coord", {"column", "row"}, "where the disturbance falls; -1 picks a random place each time"},
     {"sorttriangles", {}, "rewrites the mesh's first material as grid quads"},
@@ -280,7 +299,8 @@ inline constexpr CommandWord kFlareWords[] = {
     {"position", {"x", "y", "z"}, "source position (z negated)"},
     {"add", {"object", "mesh", "vertex"}, "rides on an object: adds a vertex (up to 999)"},
     {"offset", {"i", "x", "y", "z"}, "moves point i from its vertex (whole units)"},
-    {"lens", {"strength", "glare", "segments", "filled"},
+    {"lens",
+     {"strength", "glare", "segments", "filled"},
      "chain strength (0: no chain), glare weight, rim segments, discs or rings"},
     {"set", {"type"}, "chain arrangement 0 .. 5; other values draw the glare only"},
 };
@@ -309,7 +329,9 @@ inline constexpr CommandWord kGlowWords[] = {
 
 inline constexpr CommandWord kBloomWords[] = {
     {"active", {"switch"}, "on or off (needs multitexture and the combiner)"},
-    {"color", {"r", "g", "b", "a"}, "threshold subtracted before the brightness is doubled (default 0.5 each)"},
+    {"color",
+     {"r", "g", "b", "a"},
+     "threshold subtracted before the brightness is doubled (default 0.5 each)"},
     {"fullscreen", {"switch"}, "1: works on the previous finished frame; 0: draws the scene again, small"},
     {"settings", {"size", "copies", "spacing"}, "edge of the working texture, copies per direction, spacing"},
     {"numelems", {"copies"}, "blurred copies per direction (default 4)"},
@@ -338,7 +360,9 @@ inline constexpr CommandWord kRadioWords[] = {
     {"litpower", {"gain"}, "gain of views brighter than the dark level (default 4)"},
     {"lmsize", {"texels"}, "side of every lightmap, 1 to 4096 (default 256)"},
     {"scrsize", {"pixels"}, "side of every gathered view (default 64)"},
-    {"lmangle", {"degrees"}, "field of view of the gathered views, for the baker and every object (default 120)"},
+    {"lmangle",
+     {"degrees"},
+     "field of view of the gathered views, for the baker and every object (default 120)"},
     {"lmoangle", {"object", "degrees"}, "field of view of the gathered views of one object"},
     {"polydiv", {"depth"}, "subdivision for the baker and every object (default 1)"},
     {"polyodiv", {"object", "depth"}, "subdivision of one object"},
@@ -349,26 +373,46 @@ inline constexpr CommandWord kRadioWords[] = {
 };
 
 inline constexpr CommandWord kNewWords[] = {
-    {"cFramer", {"target"}, "keyframe animator of an object, or of the camera with -1 (the default)", 0,
+    {"cFramer",
+     {"target"},
+     "keyframe animator of an object, or of the camera with -1 (the default)",
+     0,
      kClassFramer},
     {"cDeform", {"object"}, "timed deformer bound to an object", -1, kClassDeform},
-    {"cParticle", {"object"}, "particle emitter, free-standing with -1 (the default) or riding on an object", 0,
+    {"cParticle",
+     {"object"},
+     "particle emitter, free-standing with -1 (the default) or riding on an object",
+     0,
      kClassParticle},
     {"cLight", {"object"}, "one of at most 8 lights, following an object or free (-1)", 0, kClassLight},
-    {"cFlare", {"object"}, "lens flare, free-standing with -1 (the default) or on vertices of an object", 0,
+    {"cFlare",
+     {"object"},
+     "lens flare, free-standing with -1 (the default) or on vertices of an object",
+     0,
      kClassFlare},
     {"cWater", {"object"}, "rippling water surface on mesh 0 of an object", 0, kClassWater},
     {"cBloom", {}, "the bloom (1 when made, 0 when it exists)", -1, kClassBloom},
     {"cGlow", {}, "the glow (1 when made, 0 when it exists)", -1, kClassGlow},
     {"cBlur", {}, "the blur (1 when made, 0 when it exists)", -1, kClassBlur},
-    {"cShadow", {"object", "caster"}, "stencil shadow of an object cast by another's meshes (negative: itself)", 1,
+    {"cShadow",
+     {"object", "caster"},
+     "stencil shadow of an object cast by another's meshes (negative: itself)",
+     1,
      kClassShadow},
     {"cCSG", {"a", "b"}, "stencil CSG of two objects (a and b, or a without b)", -1, kClassCsg},
     {"cFluide", {"object"}, "wave-equation fluid surface on mesh 0 of an object", 0, kClassFluid},
-    {"cTexgfx", {"mode"}, "texture graphics: cycles, scrolls or renders into a material's texture", -1,
+    {"cTexgfx",
+     {"mode"},
+     "texture graphics: cycles, scrolls or renders into a material's texture",
+     -1,
      kClassTexgfx},
     {"cSkybox", {}, "the skybox (1 when made, 0 when it exists)", -1, kClassSkybox},
-    {"cRad", {}, "the lightmap baker (1); an existing one is finished and replaced", -1, kClassRadio, "cRadio"},
+    {"cRad",
+     {},
+     "the lightmap baker (1); an existing one is finished and replaced",
+     -1,
+     kClassRadio,
+     "cRadio"},
 };
 
 inline constexpr CommandWord kDeleteWords[] = {
@@ -406,7 +450,10 @@ inline constexpr CommandWord kStatusWords[] = {
     {"cGlow", {"any"}, "1 while the glow is on", -1, kClassGlow},
     {"cBlur", {"any"}, "1 while the blur is on", -1, kClassBlur},
     {"cSkybox", {"any"}, "1 while the skybox is drawn", -1, kClassSkybox},
-    {"cTextgfx", {"slot"}, "1 while the texture-graphics element is on (spelt with a t after Tex)", -1,
+    {"cTextgfx",
+     {"slot"},
+     "1 while the texture-graphics element is on (spelt with a t after Tex)",
+     -1,
      kClassTexgfx},
     {"cObject", {"slot"}, "1 while the object is active", -1, kClassObject},
     {"cObjPX", {"slot"}, "the object's stored x position, truncated"},
@@ -433,46 +480,55 @@ constexpr int leadingKindWords(std::span<const CommandWord> words) {
 inline constexpr int kStatusKindWords = leadingKindWords(kStatusWords);
 
 inline constexpr CommandClassInfo kCommandClasses[] = {
-    {kClassScene, "scene", nullptr, false, valuesMask({0, 1, 2, 3, 4, 5}), kSceneWords, OtherNames::Unrecognised,
+    {kClassScene, "scene", nullptr, false, false, valuesMask({0, 1, 2, 3, 4, 5}), kSceneWords,
+     OtherNames::Unrecognised,
      "the scene: background, fog, projection, camera, pacing, screenshots, programs"},
-    {kClassObject, "object", "cObject", true, valuesMask({0, 1, 2, 3, 4}), kObjectWords, OtherNames::Unrecognised,
-     "a mesh object made by load"},
-    {kClassTexgfx, "texgfx", "cTexgfx", true, valuesMask({1, 2, 3}), kTexgfxWords, OtherNames::Unrecognised,
-     "texture graphics: a material's texture cycled, scrolled or rendered into"},
-    {kClassWater, "water", "cWater", true, valuesMask({0, 1, 2, 3}), kWaterWords, OtherNames::Unrecognised,
-     "a rippling water surface"},
-    {kClassParticle, "particle", "cParticle", true, valuesMask({1, 3, 4}), kParticleWords, OtherNames::Unrecognised,
-     "a particle emitter"},
-    {kClassFlare, "flare", "cFlare", true, valuesMask({1, 2, 3, 4}), kFlareWords, OtherNames::Unrecognised,
-     "a lens flare"},
-    {kClassLight, "light", "cLight", true, valuesMask({1, 3}), kLightWords, OtherNames::Unrecognised, "a light"},
-    {kClassSkybox, "skybox", "cSkybox", false, valuesMask({0, 1, 3}), kSkyboxWords, OtherNames::FaceSet,
+    {kClassObject, "object", "cObject", true, false, valuesMask({0, 1, 2, 3, 4}), kObjectWords,
+     OtherNames::Unrecognised, "a mesh object made by load"},
+    {kClassTexgfx, "texgfx", "cTexgfx", true, false, valuesMask({1, 2, 3}), kTexgfxWords,
+     OtherNames::Unrecognised, "texture graphics: a material's texture cycled, scrolled or rendered into"},
+    {kClassWater, "water", "cWater", true, false, valuesMask({0, 1, 2, 3}), kWaterWords,
+     OtherNames::Unrecognised, "a rippling water surface"},
+    {kClassParticle, "particle", "cParticle", true, false, valuesMask({1, 3, 4}), kParticleWords,
+     OtherNames::Unrecognised, "a particle emitter"},
+    {kClassFlare, "flare", "cFlare", true, false, valuesMask({1, 2, 3, 4}), kFlareWords,
+     OtherNames::Unrecognised, "a lens flare"},
+    {kClassLight, "light", "cLight", true, false, valuesMask({1, 3}), kLightWords, OtherNames::Unrecognised,
+     "a light"},
+    {kClassSkybox, "skybox", "cSkybox", false, true, valuesMask({0, 1, 3}), kSkyboxWords, OtherNames::FaceSet,
      "the skybox; any other word names its six face images"},
-    {kClassFramer, "framer", "cFramer", true, valuesMask({0, 1, 2, 3, 4}), kFramerWords, OtherNames::Unrecognised,
-     "a keyframe animator of an object or the camera"},
-    {kClassDeform, "deform", "cDeform", true, valuesMask({1, 2, 3, 4}), kDeformWords, OtherNames::Unrecognised,
-     "a timed deformer of an object"},
-    {kClassRadio, "radio", "cRadio", false, valuesMask({0, 1, 2}), kRadioWords, OtherNames::Unrecognised,
-     "the lightmap baker"},
-    {kClassBloom, "bloom", "cBloom", true, valuesMask({0, 1, 2, 3, 4}), kBloomWords, OtherNames::Unrecognised,
-     "the bloom (the element number is ignored)"},
-    {kClassBlur, "blur", "cBlur", true, valuesMask({0, 1, 2, 3, 4}), kBlurWords, OtherNames::Unrecognised,
-     "the blur (the element number is ignored)"},
-    {kClassShadow, "shadow", "cShadow", true, valuesMask({0, 1, 2, 3, 4}), kShadowWords, OtherNames::Unrecognised,
-     "a stencil shadow"},
-    {kClassCsg, "csg", "cCSG", true, valuesMask({0, 1, 2, 3, 4}), kCsgWords, OtherNames::Unrecognised,
+    {kClassFramer, "framer", "cFramer", true, false, valuesMask({0, 1, 2, 3, 4}), kFramerWords,
+     OtherNames::Unrecognised, "a keyframe animator of an object or the camera"},
+    {kClassDeform, "deform", "cDeform", true, false, valuesMask({1, 2, 3, 4}), kDeformWords,
+     OtherNames::Unrecognised, "a timed deformer of an object"},
+    {kClassRadio, "radio", "cRadio", false, true, valuesMask({0, 1, 2}), kRadioWords,
+     OtherNames::Unrecognised, "the lightmap baker"},
+    {kClassBloom, "bloom", "cBloom", true, true, valuesMask({0, 1, 2, 3, 4}), kBloomWords,
+     OtherNames::Unrecognised, "the bloom (the element number is ignored)"},
+    {kClassBlur, "blur", "cBlur", true, true, valuesMask({0, 1, 2, 3, 4}), kBlurWords,
+     OtherNames::Unrecognised, "the blur (the element number is ignored)"},
+    {kClassShadow, "shadow", "cShadow", true, false, valuesMask({0, 1, 2, 3, 4}), kShadowWords,
+     OtherNames::Unrecognised, "a stencil shadow"},
+    {kClassCsg, "csg", "cCSG", true, false, valuesMask({0, 1, 2, 3, 4}), kCsgWords, OtherNames::Unrecognised,
      "a stencil CSG element"},
-    {kClassFluid, "fluide", "cFluide", true, valuesMask({0, 1, 2, 3, 4}), kFluidWords, OtherNames::Unrecognised,
-     "a wave-equation fluid surface"},
-    {kClassGlow, "glow", "cGlow", true, valuesMask({0, 1, 2, 3, 4}), kGlowWords, OtherNames::Unrecognised,
-     "the glow (the element number is ignored)"},
-    {kClassLoad, "load", nullptr, false, valuesMask({0, 1}), {}, OtherNames::AssetName,
+    {kClassFluid, "fluide", "cFluide", true, false, valuesMask({0, 1, 2, 3, 4}), kFluidWords,
+     OtherNames::Unrecognised, "a wave-equation fluid surface"},
+    {kClassGlow, "glow", "cGlow", true, true, valuesMask({0, 1, 2, 3, 4}), kGlowWords,
+     OtherNames::Unrecognised, "the glow (the element number is ignored)"},
+    {kClassLoad,
+     "load",
+     nullptr,
+     false,
+     false,
+     valuesMask({0, 1}),
+     {},
+     OtherNames::AssetName,
      "loads a mesh, image or program by its file name without extension"},
-    {kClassDelete, "delete", nullptr, false, valuesMask({0, 1}), kDeleteWords, OtherNames::Unrecognised,
-     "deletes an element"},
-    {kClassNew, "new", nullptr, false, valuesMask({0, 1, 2}), kNewWords, OtherNames::Unrecognised,
+    {kClassDelete, "delete", nullptr, false, false, valuesMask({0, 1}), kDeleteWords,
+     OtherNames::Unrecognised, "deletes an element"},
+    {kClassNew, "new", nullptr, false, false, valuesMask({0, 1, 2}), kNewWords, OtherNames::Unrecognised,
      "makes an element and gives its slot"},
-    {kClassStatus, "status", nullptr, false, valuesMask({1}), kStatusWords, OtherNames::Unrecognised,
+    {kClassStatus, "status", nullptr, false, false, valuesMask({1}), kStatusWords, OtherNames::Unrecognised,
      "asks the renderer for a value"},
 };
 
@@ -503,3 +559,13 @@ std::string didYouMean(const CommandWord* const* words, int count);
 std::string describeValueCounts(uint16_t mask);
 // "r, g, b" (the value names of a word), or "no values".
 std::string describeValues(const CommandWord& w);
+// "takes 3 values (r, g, b)", "takes 1 to 2 values (object, caster)", "takes no values".
+std::string describeTakes(const CommandWord& w);
+// The statement as an author writes it: "object E diffuse(r, g, b)", "scene save",
+// "new cShadow(object, caster)", "status cObjPX(slot)".
+std::string commandSignature(const CommandClassInfo& c, const CommandWord& w);
+
+// Why a record was not recognised, with its place: "line 12, object 3: did you mean
+// 'diffuse'?" (no "line N, " for a record without a line). The line printed after
+// "script error" / "unrecognized command: <name>".
+std::string unrecognisedReason(const CommandRecord& rec);

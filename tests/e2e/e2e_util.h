@@ -75,7 +75,14 @@ protected:
                   const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& display = "",
                   const std::function<void()>& beforeStart = nullptr) {
         if (headless && display.empty()) args.insert(args.begin(), "--headless");
-        fs::path outPath = data / ".stdout", errPath = data / ".stderr";
+        return runIn(data, std::move(args), timeoutMs, whileRunning, display, beforeStart);
+    }
+
+    // The same with its outputs kept in `folder` (several runs at once each have one).
+    static RunResult runIn(const fs::path& folder, std::vector<std::string> args, int timeoutMs = 20000,
+                           const std::function<void(pid_t)>& whileRunning = nullptr,
+                           const std::string& display = "", const std::function<void()>& beforeStart = nullptr) {
+        fs::path outPath = folder / ".stdout", errPath = folder / ".stderr";
         // Emptied before the fork, so `whileRunning` never reads an earlier run's words.
         std::ofstream(outPath, std::ios::trunc);
         std::ofstream(errPath, std::ios::trunc);

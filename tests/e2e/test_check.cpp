@@ -40,7 +40,8 @@ TEST_F(Check, ReportsWhatTheEngineWouldFindWrong) {
         {"missing mesh", "a = load(\"crate\");\nb = load(\"ghost\");\n", true, 1,
          "line 2: load(\"ghost\"): no mesh, image or program file of that name\n", ""},
         {"missing texture of a mesh", "b = load(\"box\");\n", false, 1, "box.3ds: texture \"BRICK\" not found\n", ""},
-        {"argument count", "function f(x) { x = 1; }\nf(1, 2);\n", true, 1, "",
+        {"argument count", "function f(x) { x = 1; }\nf(1, 2);\n", true, 1,
+         "Script error\nline 2: wrong number of arguments in call to 'f' (2 instead of 1)\n    'f' takes 1 argument (x)\n",
          "wrong number of arguments in call to 'f' (2 instead of 1)"},
     };
     copyDemo("crate.obj");
@@ -64,12 +65,74 @@ TEST_F(Check, ReportsWhatTheEngineWouldFindWrong) {
     }
 }
 
-TEST_F(Check, UsageErrorsAndTheDemoScene) {
+TEST_F(Check, UsageErrorsAndTheExampleScenes) {
     EXPECT_EQ(run({"--check", (data / "nowhere").string()}, 20000, nullptr, ":9999").exitCode, 2);
     EXPECT_EQ(run({"--check", "--bogus"}, 20000, nullptr, ":9999").exitCode, 2);
-    RunResult demo = run({"--check", VALDRIN_DATA_DIR}, 20000, nullptr, ":9999");
-    EXPECT_EQ(demo.exitCode, 0) << demo.out << demo.err;
-    EXPECT_EQ(demo.out, "");
+    // Every example the build lays out checks clean.
+    for (const char* folder : {VALDRIN_DATA_DIR, VALDRIN_BAKE_DIR}) {
+        RunResult example = run({"--check", folder}, 20000, nullptr, ":9999");
+        EXPECT_EQ(example.exitCode, 0) << folder << "\n" << example.out << example.err;
+        EXPECT_EQ(example.out, "") << folder;
+    }
+}
+
+// Scripts with the mistakes a new author makes: each is reported with its line, the
+// words meant, and the values each word takes; warnings alone leave the exit code 0.
+TEST_F(Check, MistypedScriptsAreReportedWithTheirLines) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int exitCode;
+        std::string out;
+    } cases[] = {
+        {"misspelt words",
+         "o = load(\"crate\");\nobject o difuse(1, 1, 1);\nobject o positon(0, 0, 10);\nscene colour(1, 0, 0);\n"
+         "l = new cLigth(-1);\ns = status cCamPx(0);\nobject o zzzzzz 1;\n",
+         1,
+         "line 2: object: unknown command word 'difuse' (did you mean 'diffuse'?)\n"
+         "line 3: object: unknown command word 'positon' (did you mean 'position'?)\n"
+         "line 4: scene: unknown command word 'colour' (did you mean 'color'?)\n"
+         "line 5: new: unknown class 'cLigth' (did you mean 'cLight'?)\n"
+         "line 6: status: unknown query 'cCamPx' (did you mean 'cCamPX', 'cCamPY' or 'cCamPZ'?)\n"
+         "line 7: object: unknown command word 'zzzzzz'\n"},
+        {"values a word does not take",
+         "o = load(\"crate\");\nobject o diffuse(1, 1);\nl = new cLight(-1);\nlight l diffuse 1;\n"
+         "object o update 1;\ns = new cShadow;\nobject o active;\n",
+         1,
+         "line 2: object 'diffuse' takes 3 values (r, g, b), not 2\n"
+         "line 4: light 'diffuse' takes 3 values (r, g, b), not 1\n"
+         "line 5: object 'update' takes no values, not 1\n"
+         "line 6: new 'cShadow' takes 1 to 2 values (object, caster), not none\n"
+         "line 7: object 'active' takes 1 value (switch), not none\n"},
+        {"substrings and delete all, as warnings",
+         "scene fogrange2(10, 20);\nd = delete cWall(0);\nr = new cRadio;\nf = new cFramer;\n"
+         "x = load(\"planks_and_more_planks_too\");\n",
+         1,
+         "line 1: warning: scene: 'fogrange2' is taken as 'fogrange' (it contains it)\n"
+         "line 2: warning: delete: 'cWall' contains 'all' and acts as delete all: the whole scene goes\n"
+         "line 5: warning: load: 'planks_and_more_planks_too' is longer than 22 characters and is sent cut to "
+         "'planks_and_more_planks'\n"
+         "line 5: load(\"planks_and_more_planks_too\"): no mesh, image or program file of that name\n"},
+        {"warnings alone", "scene fogrange2(10, 20);\n", 0,
+         "line 1: warning: scene: 'fogrange2' is taken as 'fogrange' (it contains it)\n"},
+        {"image sets", "new cSkybox;\nskybox(\"sky\");\nskybox(\"half\");\nscene cubemap;\n", 1,
+         "line 3: skybox(\"half\"): face images missing: half_bottom, half_left, half_right, half_back, half_front "
+         "(a set needs all six: _top, _bottom, _left, _right, _back, _front)\n"
+         "line 4: scene cubemap: face images missing: CUBEMAP_top, CUBEMAP_bottom, CUBEMAP_left, CUBEMAP_right, "
+         "CUBEMAP_back, CUBEMAP_front (a set needs all six: _top, _bottom, _left, _right, _back, _front)\n"},
+        {"new cObject", "o = new cObject;\n", 1, "line 1: new: objects are made by load(\"name\"), not by new\n"},
+    };
+    copyDemo("crate.obj");
+    for (const char* face : {"_top", "_bottom", "_left", "_right", "_back", "_front"})
+        copyDemo(std::string("sky") + face + ".png");
+    fs::copy_file(fs::path(VALDRIN_DATA_DIR) / "sky_top.png", data / "half_top.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script(c.script);
+        RunResult r = check();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ TEST_F(EffectsRun, AFaceSetThatDoesNotLoadIsAnUnrecognisedCommand) {
 skybox("nosky");
 scene stop;
 )");
-    RunResult r = runScript(4000);
+    RunResult r = runScript();
     EXPECT_NE(r.out.find("script error\nunrecognized command: <nosky>\n"), std::string::npos) << r.out;
-    // Nothing after it runs: the engine is still up when the test ends it.
-    EXPECT_EQ(r.exitCode, -1);
+    // Nothing after it runs (not the stop): a headless run ends with the error's code.
+    EXPECT_EQ(r.exitCode, 3);
 }
 
 }  // namespace

@@ -38,9 +38,10 @@ std::map<std::string, std::string> contents(const fs::path& dir) {
 struct Case {
     const char* what;
     std::vector<std::pair<std::string, Bytes>> files;   // script.txt among them
-    bool keepsRunning;                                   // else it ends by itself, exit 0
+    bool keepsRunning;                                   // else it ends by itself
     std::string said;                                    // on standard output or error
     bool green = false;                                  // the screenshot shows the script ran on
+    int exitCode = 0;                                    // 3: a script error ended the headless run
 };
 
 const std::string kSaveStop = "if (1) scene color(0, 1, 0);\nscene save;\nscene stop;\n";
@@ -66,10 +67,10 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
          false, "image m not loaded: m.png: ", true},
         {"image claiming 65535 x 65535", {{"m.png", hugeGif()}, {"script.txt", loadAndSave}}, false,
          "image m not loaded: m.png: GIF header claims 65535 x 65535 pixels", true},
-        {"script of random bytes", {{"script.txt", randomBytes(4096)}}, true, "Script error\nline "},
+        {"script of random bytes", {{"script.txt", randomBytes(4096)}}, false, "Script error\nline ", false, 3},
         {"a 2 MB line", {{"script.txt", longSum}}, false, "", true},
         {"5000 nested brackets", {{"script.txt", nested}}, false, "", true},
-        {"100000 nested brackets", {{"script.txt", deep + kSaveStop}}, true, "Script error\nline 1: "},
+        {"100000 nested brackets", {{"script.txt", deep + kSaveStop}}, false, "Script error\nline 1: ", false, 3},
         {"script.txt is a folder", {{"script.txt/x", "scene stop;\n"}}, true,
          "script.txt not read: Is a directory; the scene stays empty"},
     };
@@ -86,7 +87,7 @@ TEST_F(ProgramRun, HostileFoldersEndOrRunAsDocumentedAndStayUnchanged) {
         // A program that keeps running is closed once it has said its piece.
         const RunResult r = c.keepsRunning ? run({folder.string()}, 30000, terminateOnceSaid(c.said))
                                            : run({folder.string()}, 30000);
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
         if (c.green) {
             EXPECT_TRUE(near(pngPixel(folder / "screen1.png", 600, 400), {0, 255, 0}, 2));

@@ -18,8 +18,9 @@ TEST_F(ProgramRun, CommandLine) {
     RunResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "Valdrin 2.11\n");
+    // An option that only means something with another is a usage error alone.
     for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"a", "b"}, {"--samples", "3"},
-                                         {"--samples", "4x"}, {"--samples"}}) {
+                                         {"--samples", "4x"}, {"--samples"}, {"--fps", "30"}, {"--from", "2"}}) {
         RunResult r = run(bad);
         EXPECT_EQ(r.exitCode, 2) << bad[0];
         EXPECT_NE(r.err.find("usage: valdrin"), std::string::npos) << bad[0];
@@ -87,21 +88,21 @@ TEST_F(ProgramRun, SaveThenStopInOneBreathStillWritesTheFile) {
     EXPECT_TRUE(near(pngPixel(data / "screen1.png", 10, 10), {0, 0, 255}, 2));
 }
 
+// Headless, nobody watches: the run ends at once with code 3 (test_script_errors.cpp
+// has the other errors, and the window that stays up).
 TEST_F(ProgramRun, SyntaxErrorIsReportedAndNothingRuns) {
     script("scene save;\n// a comment\nx = = 2;\nscene stop;\n");
-    RunResult r = run({data.string()}, 20000, terminateOnceSaid("syntax error"));
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "Script error\nline 3: syntax error\n");
+    RunResult r = runScript();
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "Script error\nline 3: syntax error\n    found '=' where a value was expected\n");
     EXPECT_FALSE(fs::exists(data / "screen1.png"));
 }
 
 TEST_F(ProgramRun, UnrecognisedCommandStopsEverythingAfterIt) {
     script("scene color(0, 1, 0);\nscene save;\nscene colour(1, 0, 0);\nscene color(1, 0, 0);\nscene save;\nscene stop;\n");
-    // The message comes once the first picture is taken; the engine then keeps
-    // running without executing anything more, so it is ended from outside.
-    RunResult r = run({data.string()}, 20000, terminateOnceSaid("unrecognized command"));
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "script error\nunrecognized command: <colour>\n");
+    RunResult r = runScript();
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "script error\nunrecognized command: <colour>\n    line 3, scene: did you mean 'color'?\n");
     EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {0, 255, 0}, 2));
     EXPECT_FALSE(fs::exists(data / "screen2.png"));
 }
@@ -175,6 +176,7 @@ TEST_F(ProgramRun, ByteOrderMarkAndCtrlZ) {
 
     // Anywhere else a byte-order mark is a character the language does not know.
     script("scene save;\n\xEF\xBB\xBFscene stop;\n");
-    r = run({data.string()}, 20000, terminateOnceSaid("syntax error"));
-    EXPECT_EQ(r.out, "Script error\nline 2: syntax error\n");
+    r = runScript();
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "Script error\nline 2: syntax error\n    found byte 0xEF, which is no character of the language\n");
 }

@@ -159,7 +159,8 @@ TEST(CommandQueue, UnrecognisedCommandStopsExecution) {
     x.reject = "colour";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(drainQueue(q, Executor::run, &x).failed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "script error\nunrecognized command: <colour>\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "script error\nunrecognized command: <colour>\n    scene: did you mean 'color'?\n");
     ASSERT_EQ(x.names.size(), 1u);
     EXPECT_EQ(x.names[0], "color");
     // The failing slot stays occupied, so a later drain does nothing more.

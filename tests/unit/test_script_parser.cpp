@@ -170,7 +170,7 @@ TEST(ScriptParser, SceneStatementForms) {
 
 TEST(ScriptParser, SyntaxErrorsAreReportedWithTheirLineAndRecovered) {
     auto p = parse("x = 1;\n\ny = = 2;\nz = 3;\n");
-    EXPECT_EQ(p->out, "Script error\nline 3: syntax error\n");
+    EXPECT_EQ(p->out, "Script error\nline 3: syntax error\n    found '=' where a value was expected\n");
     EXPECT_EQ(p->program.errorCount, 1);
     EXPECT_EQ(p->result, 0);   // recovered at the next ";"
     std::vector<std::string> s = statements(p->program.root);
@@ -180,18 +180,86 @@ TEST(ScriptParser, SyntaxErrorsAreReportedWithTheirLineAndRecovered) {
 
     // Inside a block the recovery happens there too.
     p = parse("while (1) { x = ; }\n");
-    EXPECT_EQ(p->out, "Script error\nline 1: syntax error\n");
+    EXPECT_EQ(p->out, "Script error\nline 1: syntax error\n    found ';' where a value was expected\n");
     EXPECT_EQ(p->result, 0);
 
     // No ";" left to recover at: the parse is aborted.
     p = parse("x = 1;\ny = 2");
-    EXPECT_EQ(p->out, "Script error\nline 2: syntax error\n");
+    EXPECT_EQ(p->out, "Script error\nline 2: syntax error\n"
+                      "    the script ends where ';' was expected (is the ';' missing at the end of line 2?)\n");
     EXPECT_EQ(p->result, 1);
     EXPECT_EQ(p->program.errorCount, 1);
 
-    // A character no rule accepts.
-    p = parse("a = b & c;");
-    EXPECT_EQ(p->out, "Script error\nline 1: syntax error\n");
+    // Several errors, each with its own reason; the count is the parser's.
+    p = parse("a = 1\nb = 2;\nlight 0 diffuse(1, 0);\nc = 3;\n");
+    EXPECT_EQ(p->out,
+              "Script error\nline 2: syntax error\n"
+              "    found 'b' where ';' was expected (is the ';' missing at the end of line 1?)\n"
+              "Script error\nline 3: syntax error\n    'light' takes 1 or 3 values, not 2\n");
+    EXPECT_EQ(p->program.errorCount, 2);
+}
+
+// The line after "line N: syntax error": what was found and what was wanted, in the
+// author's words. The first two lines are the parser's as they always were.
+TEST(ScriptParser, EachSyntaxErrorSaysWhy) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* reason;
+    } cases[] = {
+        // A missing ";" shows on the next line; the reason names the line it belongs to.
+        {"x = 1\ny = 2;", 2, "found 'y' where ';' was expected (is the ';' missing at the end of line 1?)"},
+        {"x = 1 y = 2;", 1, "found 'y' where ';' was expected"},
+        {"object o position(1, 2, 3)\nobject o active 1;", 2,
+         "found 'object' where ';' was expected (is the ';' missing at the end of line 1?)"},
+        // Values a class's statements do not take.
+        {"light l diffuse(1, 1);", 1, "'light' takes 1 or 3 values, not 2"},
+        {"light l diffuse(1, 1, 1, 1);", 1, "'light' takes 1 or 3 values, not 4"},
+        {"deform 0 active;", 1, "'deform' takes 1, 2, 3 or 4 values, not none"},
+        {"texgfx 0 shift(1, 2, 3, 4, 5);", 1, "'texgfx' takes 1, 2 or 3 values, not 5"},
+        {"particle p size(1, 2);", 1, "'particle' takes 1, 3 or 4 values, not 2"},
+        {"scene fade(1, 2, 3, 4, 5, 6);", 1, "'scene' takes none, 1, 2, 3, 4 or 5 values, not 6"},
+        {"skybox active;", 1, "'skybox' takes 1 or 3 values, not none"},
+        {"radio lmsize(1, 2, 3);", 1, "'radio' takes none, 1 or 2 values, not 3"},
+        {"light l diffuse 1, 2, 3;", 1, "two or more values go in parentheses: word(a, b, c)"},
+        // Quoted names are names.
+        {"a = load(\"water\");", 1, "'water' is a keyword and cannot be a quoted name"},
+        {"a = load(\"tree.png\");", 1,
+         "a quoted name cannot hold '.': name a file without its extension, as in load(\"tree\")"},
+        {"a = load(\"my tree\");", 1, "found 'tree' in a quoted name, which holds one name: letters, digits and '_' only"},
+        {"a = new light;", 1, "'light' is a keyword and cannot be a name"},
+        {"time = 4;", 1, "'time' is a keyword and cannot be a variable's name"},
+        // Numbers and characters.
+        {"x = 5.;", 1, "a number cannot end with '.'"},
+        {"x = 5.x;", 1, "a number cannot end with '.'"},
+        {"x = a.b;", 1, "found '.', which is no operator: names cannot hold a point"},
+        {"x = 3 # 4;", 1, "found '#', which is no character of the language"},
+        {"x = a & b;", 1, "found '&' alone: the operator is '&&'"},
+        {"x = a | b;", 1, "found '|' alone: the operator is '||'"},
+        {"a = load('tree');", 1, "found \"'\": quoted names take double quotes, as in load(\"tree\")"},
+        {"x = 1;\rx = 2;", 1, "found a carriage return that ends no line: save the script with plain line ends"},
+        {"x = \xc3\xa9;", 1, "found byte 0xC3, which is no character of the language"},
+        // Built-ins and the forms some statements need.
+        {"x = sin 4;", 1, "'sin' takes its value in parentheses: sin(x)"},
+        {"s = status selection;", 1, "status takes its value in parentheses, as in status selection(0)"},
+        {"r = random(5);", 1, "random takes two values or none: random(low, high), or random alone"},
+        {"for (i = 0; i < 3) x = 1;", 1, "a for takes all three parts: for (start; condition; step)"},
+        {"if (x) else y = 1;", 1, "found 'else' where the if's statement was expected (write ';' for an empty one)"},
+        {"x = 1; else y = 1;", 1, "found 'else' with no 'if' before it"},
+        {"if x > 1 { y = 2; }", 1, "found 'x' where '(' was expected"},
+        {"array v[n];", 1, "found 'n' where a number was expected"},
+        {"x = (1 + 2;", 1, "found ';' where ')' was expected"},
+        // Blocks.
+        {"while (1) {\n  x = 1;\n", 3, "the script ends inside the block opened on line 1: a '}' is missing"},
+        {"x = 1;\n}\n", 2, "found '}' with no '{' open before it"},
+        {"scene color(1, 0, 0", 1, "the script ends where ')' or ',' was expected"},
+    };
+    for (const Case& c : cases) {
+        auto p = parse(c.text);
+        EXPECT_EQ(p->out, "Script error\nline " + std::to_string(c.line) + ": syntax error\n    " + c.reason + "\n")
+            << c.text;
+        EXPECT_EQ(p->program.errorCount, 1) << c.text;
+    }
 }
 
 TEST(ScriptParser, ParseStackIsLimitedTo10000Entries) {
@@ -202,40 +270,51 @@ TEST(ScriptParser, ParseStackIsLimitedTo10000Entries) {
 
     p = parse("\nx = " + std::string(10000, '!') + "1;");
     EXPECT_EQ(p->result, 2);
-    EXPECT_EQ(p->out, "Script error\nline 2: memory exhausted\n");
+    EXPECT_EQ(p->out, "Script error\nline 2: memory exhausted\n    more than 10,000 constructs are open at once "
+                      "here (nested too deeply), or the script is too large to read\n");
     EXPECT_EQ(p->program.errorCount, 1);
 }
 
 TEST(ScriptParser, ArgumentCountsAreChecked) {
     struct Case {
         const char* text;
-        const char* message;   // null: no error
+        const char* out;   // standard output; null: no error
     };
     const Case cases[] = {
-        {"f(1);", "wrong number of arguments in call to 'f' (1 instead of 0)"},
-        {"function f(a, b) {}\n\nx = f(1);", "line 3\nwrong number of arguments in call to 'f' (1 instead of 2)"},
-        {"function f(a) {} f();", "(0 instead of 1)"},
+        {"f(1);", "Script error\nline 1: wrong number of arguments in call to 'f' (1 instead of 0)\n"
+                  "    no function 'f' is declared above this call\n"},
+        {"function f(a, b) {}\n\nx = f(1);", "Script error\nline 3: wrong number of arguments in call to 'f' "
+                                             "(1 instead of 2)\n    'f' takes 2 arguments (a, b)\n"},
+        {"function f(a) {} f();", "Script error\nline 1: wrong number of arguments in call to 'f' (0 instead of 1)\n"
+                                  "    'f' takes 1 argument (a)\n"},
         {"function f(a, b, c) {} f(1, 2, 3);", nullptr},
         {"f(); function f() {}", nullptr},
         // The function must be declared in the calling scope.
-        {"function f(a) {} function g() { f(1); }", "in call to 'f' (1 instead of 0)"},
+        {"function f(a) {} function g() { f(1); }",
+         "Script error\nline 1: wrong number of arguments in call to 'f' (1 instead of 0)\n"
+         "    'f' is declared at the top level, and a function body sees only its own names\n"},
+        {"function g() { h(1); }", "Script error\nline 1: wrong number of arguments in call to 'h' (1 instead of 0)\n"
+                                   "    no function 'h' is declared above this call in this function's body\n"},
         // A nested definition keeps the enclosing function's scope for what follows it.
         {"function g() { function h(b) {} h(1); }", nullptr},
         // A second definition replaces the parameter list.
         {"function f(a) {} function f(a, b) {} f(1, 2);", nullptr},
+        // The line is the function name's.
+        {"function f() {}\nx = 1 +\n  f(1,\n    2);", "Script error\nline 3: wrong number of arguments in call to "
+                                                     "'f' (2 instead of 0)\n    'f' takes 0 arguments\n"},
     };
     for (const Case& c : cases) {
         auto p = parse(c.text);
-        EXPECT_EQ(p->out, "") << c.text;
-        if (!c.message) {
+        if (!c.out) {
             EXPECT_EQ(p->program.errorCount, 0) << c.text << "\n" << p->err;
+            EXPECT_EQ(p->out, "") << c.text;
             EXPECT_EQ(p->err, "") << c.text;
             continue;
         }
         EXPECT_EQ(p->program.errorCount, 1) << c.text;
+        EXPECT_EQ(p->out, c.out) << c.text;
+        // The debugger output keeps the line it always had.
         EXPECT_EQ(p->err.rfind("Valdrin 2.11 - script error\nline ", 0), 0u) << p->err;
-        EXPECT_NE(p->err.find(c.message), std::string::npos) << c.text << "\n" << p->err;
-        EXPECT_EQ(p->err.back(), '\n');
     }
     EXPECT_EQ(parse("f(1);")->err,
               "Valdrin 2.11 - script error\nline 1\nwrong number of arguments in call to 'f' (1 instead of 0)\n");
@@ -274,7 +353,8 @@ TEST(ScriptParser, ArraysAreAllocatedAtParseTime) {
 
     // Beyond 2^24 elements not every index is a float: refused like a syntax error.
     p = parse("x = 1;\narray big[16777218];");
-    EXPECT_EQ(p->out, "Script error\nline 2: array too large\n");
+    EXPECT_EQ(p->out, "Script error\nline 2: array too large\n    an array holds at most 16,777,216 elements, "
+                      "and a script's arrays together 67,108,864\n");
     EXPECT_EQ(p->program.errorCount, 1);
     EXPECT_EQ(findSymbol(p->program, "big")->size, 0);
     EXPECT_EQ(parse("array big[16777216];")->program.errorCount, 0);

@@ -132,4 +132,50 @@ TEST(Vocabulary, DescriptionsOfCounts) {
     EXPECT_EQ(describeValueCounts(valuesMask({1})), "1 value");
     EXPECT_EQ(describeValues(kObjectWords[2]), "r, g, b");
     EXPECT_EQ(describeValues(kObjectWords[1]), "no values");
+    EXPECT_EQ(describeTakes(kObjectWords[2]), "takes 3 values (r, g, b)");
+    EXPECT_EQ(describeTakes(kObjectWords[0]), "takes 1 value (switch)");
+    EXPECT_EQ(describeTakes(kObjectWords[1]), "takes no values");
+    EXPECT_EQ(describeTakes(kNewWords[9]), "takes 1 to 2 values (object, caster)");
+    EXPECT_EQ(commandSignature(*commandClassInfo(kClassObject), kObjectWords[2]), "object E diffuse(r, g, b)");
+    EXPECT_EQ(commandSignature(*commandClassInfo(kClassScene), kSceneWords[11]), "scene save");
+    EXPECT_EQ(commandSignature(*commandClassInfo(kClassNew), kNewWords[9]), "new cShadow(object, caster)");
+}
+
+// The line printed after "unrecognized command: <name>": where the record came from
+// and what the author may have meant.
+TEST(Vocabulary, ReasonsOfUnrecognisedRecords) {
+    struct Case {
+        uint8_t cls;
+        const char* name;
+        float a0;
+        int line;
+        const char* reason;
+    } cases[] = {
+        {kClassObject, "difuse", 3, 12, "line 12, object 3: did you mean 'diffuse'?"},
+        {kClassScene, "colour", 0, 4, "line 4, scene: did you mean 'color'?"},
+        {kClassScene, "colour", 0, 0, "scene: did you mean 'color'?"},
+        {kClassLight, "zzzzzzzz", 1, 2, "line 2, light 1: 'zzzzzzzz' is not a light command"},
+        {kClassObject, "zzzzzzzz", 0, 2, "line 2, object 0: 'zzzzzzzz' is not an object command"},
+        {kClassBlur, "actve", 0, 5, "line 5, blur: did you mean 'active'?"},
+        {kClassLoad, "ghost", -1, 7,
+         "line 7, load: no mesh, image or program file 'ghost' (.gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .vert or "
+         ".frag) in the data folder"},
+        {kClassSkybox, "activ", 0, 3,
+         "line 3, skybox: 'activ' is no skybox word, and the six face images activ_top, _bottom, _left, _right, "
+         "_back, _front are not all there; did you mean 'active'?"},
+        {kClassNew, "cLigth", -1, 1, "line 1, new: did you mean 'cLight'?"},
+        {kClassNew, "cObject", -1, 1, "line 1, new: objects are made by load(\"name\"), not by new"},
+        {kClassNew, "cWidget", -1, 1, "line 1, new: 'cWidget' is not a class new makes"},
+        {kClassDelete, "cThing", 0, 1, "line 1, delete: 'cThing' is not a class delete knows"},
+        {kClassStatus, "selectoin", 0, 9, "line 9, status: did you mean 'selection'?"},
+        {99, "x", 0, 1, "line 1, command class 99 does not exist"},
+    };
+    for (const Case& c : cases) {
+        CommandRecord r;
+        r.state = c.cls;
+        setCommandName(r, c.name);
+        r.a0 = c.a0;
+        r.line = c.line;
+        EXPECT_EQ(unrecognisedReason(r), c.reason) << c.name;
+    }
 }
