@@ -25,10 +25,8 @@ namespace {
 constexpr int64_t kAverageWindowNs = 500'000'000;
 constexpr int64_t kHistoryNs = 10'000'000'000;
 
-void releaseInspectorRecord(Inspector* in) { delete in; }
-
 Inspector& inspectorOf(Engine& e) {
-    if (!e.inspector) e.inspector = Owned<Inspector>(new Inspector(), ReleaseWith<Inspector>{releaseInspectorRecord});
+    if (!e.inspector) e.inspector = makeOwned<Inspector>();
     return *e.inspector;
 }
 
@@ -291,6 +289,8 @@ void toggleInspector(Engine& e) {
 bool inspectorOpen(const Engine& e) { return e.inspector && e.inspector->open; }
 
 void showInspectorPanel(Engine& e, InspectorPanel panel) { inspectorOf(e).showPanel = int(panel); }
+
+double inspectorFrameMs(const Engine& e) { return e.inspector ? e.inspector->averages.inspectorMs : 0.0; }
 
 bool inspectorTakesMessage(Engine& e, const platform::Message& msg) {
     using platform::MessageType;

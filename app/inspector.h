@@ -23,6 +23,9 @@ void toggleInspector(Engine& e);
 bool inspectorOpen(const Engine& e);
 // Brings a panel to the front at the next drawing (benchmarks; the viewer clicks its tab).
 void showInspectorPanel(Engine& e, InspectorPanel panel);
+// The render thread's time in the inspector per drawn frame, as its Frame panel last
+// averaged it (half a second); 0 before the first average.
+double inspectorFrameMs(const Engine& e);
 // Called by the window procedure for every message: F1 toggles (and goes on to the
 // engine's controls as any key does); while open, every input message also goes to
 // the inspector, and true means the inspector keeps it (the pointer is over it, or

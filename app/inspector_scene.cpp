@@ -614,7 +614,7 @@ bool fieldEditor(Engine& e, const KindView& view, int slot, const FieldRow& f) {
         describeRecord(editRecord(view.classId, slot, f.word, v, f.count), text, sizeof text);
         const CommandClassInfo* c = commandClassInfo(view.classId);
         const CommandWord* w = c ? exactWord(*c, f.word) : nullptr;
-        ImGui::SetTooltip("%s\n%s", text, w ? w->description : "");
+        ImGui::SetTooltip("%s\n%s\n%s", text, w ? commandSignature(*c, *w).c_str() : "", w ? w->description : "");
     }
     ImGui::PopID();
     if (changed && f.word) post(e, view.classId, slot, f.word, v, f.count);
@@ -663,7 +663,7 @@ void commandComposer(Engine& e, Inspector& in, int classId, int slot) {
     if (ImGui::Button("run")) post(e, classId, slot, w.word, in.composeValues.data(), n);
     ImGui::SameLine();
     ImGui::TextUnformatted(text);
-    ImGui::TextDisabled("%s", w.description);
+    ImGui::TextDisabled("%s: %s", commandSignature(*c, w).c_str(), w.description);
 }
 
 void objectMeshes(Engine& e, int slot) {

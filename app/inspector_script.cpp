@@ -10,6 +10,7 @@
 #include "app/script_runner.h"
 #include "core/engine.h"
 #include "platform/platform.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -90,14 +91,13 @@ void stoppingError(const Engine& e) {
     const CommandRecord& rec = log->stopped.record;
     char text[256];
     describeRecord(rec, text, sizeof text);
+    // What the drain printed, word for word.
     const ImVec4 red(1, 0.4f, 0.4f, 1);
-    ImGui::TextColored(red, "script error: unrecognized command: <%s>", rec.name);
-    if (rec.line > 0)
-        ImGui::TextColored(red, "    line %d: %s (command %llu)", rec.line, text,
-                           static_cast<unsigned long long>(log->stopped.serial));
-    else
-        ImGui::TextColored(red, "    %s (command %llu)", text, static_cast<unsigned long long>(log->stopped.serial));
-    ImGui::TextDisabled("    no later command of the script runs");
+    ImGui::TextColored(red, "script error");
+    ImGui::TextColored(red, "unrecognized command: <%s>", rec.name);
+    ImGui::TextColored(red, "    %s", unrecognisedReason(rec).c_str());
+    ImGui::TextDisabled("command %llu, %s; no later command of the script runs",
+                        static_cast<unsigned long long>(log->stopped.serial), text);
 }
 
 void printedLines(const Engine& e, Inspector& in) {

@@ -4,7 +4,10 @@
 // processor time (every thread of the process) per frame of each, and what an open
 // panel adds to the closed inspector. The closed inspector against an engine
 // without one is bench/run-inspector-bench.sh's other half.
-//   bench_inspector [data folder] [seconds] [rounds]
+//   bench_inspector [data folder] [seconds] [rounds] [one configuration]
+// One configuration (its index in kConfigs) runs alone; with a negative number of
+// seconds it runs exactly that many frames, which under callgrind are dumped on their
+// own ("measured frames"): instructions per frame, every thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +22,13 @@
 #include "app/script_runner.h"
 #include "core/engine.h"
 #include "scene/scene_render.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace {
 
@@ -62,16 +72,19 @@ double processCpuMs() {
 
 struct FrameCost {
     double wall, cpu;
+    double own;   // the inspector's own render-thread time per frame
 };
 
 FrameCost measure(Engine& e, double seconds) {
     using clock = std::chrono::steady_clock;
+    const size_t fixed = seconds < 0 ? size_t(-seconds) : 0;
     for (int i = 0; i < 5; ++i) frame(e);
+    CALLGRIND_ZERO_STATS;
     std::vector<double> wall, cpu;
     const auto start = clock::now();
     auto last = start;
     double lastCpu = processCpuMs();
-    while (std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 5) {
+    while (fixed ? wall.size() < fixed : std::chrono::duration<double>(last - start).count() < seconds || wall.size() < 5) {
         frame(e);
         const auto now = clock::now();
         const double c = processCpuMs();
@@ -80,7 +93,8 @@ FrameCost measure(Engine& e, double seconds) {
         last = now;
         lastCpu = c;
     }
-    return {median(wall), median(cpu)};
+    CALLGRIND_DUMP_STATS_AT("measured frames");
+    return {median(wall), median(cpu), inspectorOpen(e) ? inspectorFrameMs(e) : 0.0};
 }
 
 }  // namespace
@@ -102,7 +116,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i) frame(e);
 
     const int n = int(sizeof kConfigs / sizeof kConfigs[0]);
-    std::vector<std::vector<double>> wall(n), cpu(n);
+    if (argc > 4) {
+        const Config& c = kConfigs[std::atoi(argv[4]) % n];
+        apply(e, c);
+        const FrameCost t = measure(e, seconds);
+        printf("%s: %.2f ms/frame, %.2f ms of processor time\n", c.name, t.wall, t.cpu);
+        releaseEngine();
+        return 0;
+    }
+    std::vector<std::vector<double>> wall(n), cpu(n), own(n);
     for (int r = 0; r < rounds; ++r)
         for (int k = 0; k < n; ++k) {
             // A different configuration starts each round.
@@ -111,14 +133,16 @@ int main(int argc, char** argv) {
             const FrameCost t = measure(e, seconds);
             wall[c].push_back(t.wall);
             cpu[c].push_back(t.cpu);
+            own[c].push_back(t.own);
         }
     printf("demo scene %dx%d, %d objects, %d rounds of %.1f s per configuration (medians of the rounds' medians)\n",
            e.width, e.height, e.objects.count, rounds, seconds);
-    printf("%-16s %10s %10s %12s %10s\n", "inspector", "wall ms", "added", "all-thread", "added");
+    printf("%-16s %10s %10s %12s %10s %14s\n", "inspector", "wall ms", "added", "all-thread", "added", "its own ms");
     const double base = median(wall[0]), baseCpu = median(cpu[0]);
     for (int k = 0; k < n; ++k) {
         const double w = median(wall[k]), c = median(cpu[k]);
-        printf("%-16s %10.2f %+10.2f %12.2f %+10.2f\n", kConfigs[k].name, w, w - base, c, c - baseCpu);
+        printf("%-16s %10.2f %+10.2f %12.2f %+10.2f %14.3f\n", kConfigs[k].name, w, w - base, c, c - baseCpu,
+               median(own[k]));
     }
     releaseEngine();
     return 0;

@@ -6,7 +6,11 @@
 # process (every thread, llvmpipe's included) per frame drawn, and the ratios
 # valdrin / before of both.
 # Open: bench_inspector, the inspector closed and open on each panel, alternated in
-# one process.
+# one process, with the inspector's own render-thread time per frame (what its Frame
+# panel shows for it), steadier than the difference of whole frames.
+# With INSTRUCTIONS=N, bench_inspector also runs each configuration alone for N frames
+# under callgrind (valgrind, tools/install-deps.sh --bench), the configurations side
+# by side, and the instructions per frame of every thread are printed.
 # Usage: BEFORE=<valdrin without the inspector> bench/run-inspector-bench.sh [build-dir] [rounds] [seconds]
 # DATA=<folder> plays another scene (default: the build's Data, else build/Data).
 set -euo pipefail
@@ -53,4 +57,18 @@ if [[ -n "${BEFORE:-}" ]]; then
     'BEGIN { printf "inspector closed / before: frame %.3f, processor %.3f\n", a / b, c / d }'
 fi
 "$build/bench/bench_inspector" "$work/demo" 2 "$rounds" 2>/dev/null
+if [[ -n "${INSTRUCTIONS:-}" ]]; then
+  names=("closed" "open: Scene" "open: Frame" "open: Textures" "open: Script")
+  for k in 0 1 2 3 4; do
+    mkdir -p "$work/cg$k"
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg$k/cg.%p" \
+      "$build/bench/bench_inspector" "$work/demo" "-$INSTRUCTIONS" 1 "$k" >/dev/null 2>&1 &
+  done
+  wait
+  for k in 0 1 2 3 4; do
+    dump=$(grep -l "measured frames" "$work/cg$k"/cg.* | head -1)
+    awk -v n="$INSTRUCTIONS" -v name="${names[k]}" \
+      '/^(summary|totals):/ { printf "%-16s %10.1f M instructions a frame (every thread)\n", name, $2 / n / 1e6; exit }' "$dump"
+  done
+fi
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
