@@ -43,7 +43,11 @@ bool attendScript(void* context) {
     // Cleared before looking: a request made meanwhile sets it again.
     q.attention.store(false);
     serveSnapshot(*s.variables, false);
-    return q.stop.load();
+    if (!q.stop.load()) return false;
+    // A stop stays in sight of every later look (a sleep ended by it, then the
+    // machine's own check), until the script has ended.
+    q.attention.store(true);
+    return true;
 }
 
 int postToQueue(void* context, const CommandRecord& rec, bool wait) {
@@ -59,7 +63,7 @@ void sleepOnQueue(void* context, int ms) {
     q.sleeping.store(true);
     const int slice = platform::fixedClock() ? 1 : 10;
     for (;;) {
-        if (q.attention.load() && attendScript(context)) break;
+        if (q.stop.load() || (q.attention.load() && attendScript(context))) break;
         const int32_t left = static_cast<int32_t>(uint32_t(until) - platform::tickCount());
         if (left <= 0) break;
         platform::sleepMs(left < slice ? left : slice);

@@ -3,6 +3,7 @@
 // does. The thread-sanitizer stage of CI runs these.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -165,6 +166,26 @@ TEST_F(ScriptRunnerTest, PrintedLinesAreKeptWithTheirScriptLines) {
     EXPECT_EQ(heldCommand(log, 0).record.state, kClassPrint);
     EXPECT_EQ(heldCommand(log, 1).record.line, 3);
     EXPECT_EQ(heldCommand(log, 2).record.state, kClassPrint);
+}
+
+// Asked for its variables now and then, and then to stop, a script that sleeps in
+// a loop ends at once: a request answered in a sleep does not hide the stop.
+TEST_F(ScriptRunnerTest, AStopEndsASleepingScriptAtOnce) {
+    std::ofstream(data / "script.txt") << "i = 0;\nwhile (1) { i++; sleep 20; }\n";
+    e.runner = adopt(startScript(e));
+    ASSERT_TRUE(scriptRunning(*e.runner));
+    VariableSnapshot v;
+    for (int k = 0; k < 3; ++k) {
+        requestSnapshot(*e.runner->variables, *e.runner->queue);
+        for (int i = 0; i < 2000 && !readSnapshot(*e.runner->variables, *e.runner->queue, v); ++i)
+            platform::sleepMs(1);
+    }
+    EXPECT_EQ(v.serial, 3u);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(stopScript(*e.runner));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(readSnapshot(*e.runner->variables, *e.runner->queue, v));
+    EXPECT_TRUE(v.final);
 }
 
 TEST_F(ScriptRunnerTest, AFaultyScriptIsNotStarted) {
