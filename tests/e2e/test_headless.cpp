@@ -159,6 +159,10 @@ TEST_F(Headless, FromWritesTheBytesOfTheWholeCapture) {
 // The same capture of the demo scene (every effect the engine has) headless and in a
 // window on a display of its own: the same frames, byte for byte, at the size given.
 TEST_F(Headless, HeadlessAndWindowedCapturesGiveTheSameFrames) {
+    // The demo's sixteen objects (and its sky's six texture slots in a row): in a
+    // smaller build its script stops at its first refused command, and a capture
+    // ends there.
+    VALDRIN_NEEDS_SLOTS(16, kTableSlots, "object");
     copyDemoAssets();
     fs::copy_file(fs::path(VALDRIN_DATA_DIR) / "script.txt", data / "script.txt");
     const std::vector<std::string> args = {"--size", "400x300", "--capture", "6", "--fps", "4"};
