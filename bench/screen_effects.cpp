@@ -17,6 +17,7 @@
 #include "app/dispatcher.h"
 #include "app/engine.h"
 #include "app/frame_loop.h"
+#include "app/script_runner.h"
 #include "core/engine.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
@@ -155,6 +156,9 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(90) &&
            !(e.blur.at(0) && e.texgfxs.count > 0))
         frame(e);
+    // The demo then turns night and day every 12 s: the script stops here, so only
+    // the configurations below switch the effects.
+    if (e.runner) stopScript(*e.runner);
     addCopies(e, copies);
     for (int i = 0; i < 5; ++i) frame(e);
     if (e.texgfxs.count == 0) fprintf(stderr, "the script made no texture graphics: that line measures nothing\n");

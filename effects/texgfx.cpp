@@ -153,7 +153,8 @@ void render2D(Engine& e, cTexgfx& t, const Surface& s) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     t.nextRender = tickAdd(e.frameTick, t.renderInterval);
     const SavedView view = saveView(e);
-    if (fitToWindow(e, slot, false)) {
+    const bool rendered = fitToWindow(e, slot, false);
+    if (rendered) {
         e.camPos = t.cameraPosition;
         e.camRot = t.cameraAngles;
         const int w = textureWidth(e, slot), h = textureHeight(e, slot);
@@ -169,10 +170,18 @@ void render2D(Engine& e, cTexgfx& t, const Surface& s) {
         setActiveTexture(e.gl, 0);
         setUnitSwitch(e.gl, kGlTexture2D, true);
         copyFrameToTexture(e, slot, w, h);
-        // Only level 0 holds the picture: mipmaps of a loaded image would show it again.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
     glPopAttrib();
+    if (rendered) {
+        // Only level 0 holds the picture: mipmaps of a loaded image would show it
+        // again. Set after the pop, which puts back the parameters of the texture
+        // bound when it was pushed, and that is often this one (the last drawn).
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, textureName(e, slot));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
     resyncGlState(e.gl);
     restoreView(e, view);
     multisampleOn(e, msOff);

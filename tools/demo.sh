@@ -2,17 +2,26 @@
 # Builds the engine and plays a demo scene: in a window when there is a display,
 # otherwise headless, printing the path of a picture of it.
 #   tools/demo.sh        the demo scene (build/Data); headless it renders offscreen
-#                        and writes the frame at DEMO_SECONDS (default 6) seconds
+#                        and writes frame DEMO_FRAME (default 50, the frame of the
+#                        demo's picture, examples/demo/picture.png) of a capture
 #   tools/demo.sh bake   the lightmap example (build/Bake): without a display it is
 #                        played under Xvfb, baked (key B) in a first run and loaded
 #                        from its gfx file in a second
+#   tools/demo.sh NAME   the example examples/NAME (build/Examples/NAME); headless,
+#                        the frame of its picture, at 1200 x 800
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scene=${1:-demo}
 case "$scene" in
   demo) target=demo_data; folder=Data ;;
   bake) target=bake_data; folder=Bake ;;
-  *) echo "usage: tools/demo.sh [demo|bake]" >&2; exit 2 ;;
+  */* | .*) echo "usage: tools/demo.sh [demo|bake|NAME of a folder in examples/]" >&2; exit 2 ;;
+  *)
+    if [[ ! -f "examples/$scene/script.txt" ]]; then
+      echo "tools/demo.sh: no example '$scene'; the examples:" $(ls examples | grep -v CMakeLists) >&2
+      exit 2
+    fi
+    target=example_$scene; folder=Examples/$scene ;;
 esac
 tools/install-deps.sh
 build=${VALDRIN_BUILD_DIR:-build}
@@ -59,8 +68,12 @@ if [[ "$scene" == bake ]]; then
   echo "baked: $(play b 2 120)"
   echo "loaded from room.gfx: $(play g 2 5)"
 else
-  # No key is needed: a capture on the fixed clock writes just the frame at that time.
-  frame=$(( ${DEMO_SECONDS:-6} * 30 ))
+  # No key is needed: a capture on the fixed clock writes just that frame, the same
+  # picture on every machine. An example's frame is its picture's
+  # (examples/CMakeLists.txt).
+  frame=${DEMO_FRAME:-$(sed -n "s|^ *{\"$scene\", [^,]*, [^,]*, \([0-9]*\),.*|\1|p" \
+    "$build/generated/example_table.inc")}
+  frame=${frame:-50}
   "$build/valdrin" --headless --capture "$frame" --from "$frame" "$data"
-  echo "demo frame: $(realpath "$(printf '%s/capture/frame%04d.png' "$data" "$frame")")"
+  echo "$scene frame: $(realpath "$(printf '%s/capture/frame%04d.png' "$data" "$frame")")"
 fi

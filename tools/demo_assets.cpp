@@ -1,24 +1,26 @@
-// Builds the demo scene's meshes and images (the recipe the demo's script uses):
-//   demo_assets <output folder>
-// crate.obj + planks.png  a textured cube
-// torus.obj + stripes.png a ring with texture coordinates
-// ground.obj + checker.png a large checkered floor
+// Builds the meshes and images of the example scenes, one named file at a time:
+//   demo_assets <output folder> <file>...
+// Each example folder lists the files it needs in its assets.txt; the build calls
+// this with that list (examples/CMakeLists.txt). The files it knows:
+// crate.obj + planks.png  a textured cube, 20 units a side
+// torus.obj + stripes.png a ring (radius 12, tube 4) with texture coordinates
+// ball.obj                a sphere of radius 10 (closed: CSG solids, shadow casters)
+// ground.obj + checker.png a checkered floor, 400 units square, one quad
+// plane.obj               a floor 240 units square in 40 × 40 quads, for lighting that
+//                         changes across it (lights are computed at vertices)
+// yard.obj                a floor 110 units square in 11 × 11 quads, small enough to bake
 // glass.obj               a thin panel, made transparent by the script
-// ball.obj                a sphere (the CSG solids)
 // CUBEMAP_<face>.png      the six faces of the environment cube map
 // sky_<face>.png          the six faces of the skybox: a sky over a hazy horizon
-// sunglow.png             the sun flare's sprite, puff.png a soft particle (alpha)
+// sunglow.png             a flare's sprite, puff.png a soft particle (alpha)
 // pool.obj + waves.png    a 40 × 40 water grid, poolrim.obj its stone rim
 // pond.obj                a 48 × 48 grid for the driven fluid surface
 // neon.png + neon_glow.png a dark ring texture and its glow (what the glow effect shows)
 // panel.obj, bezel.obj, post.obj + monitor.png  a monitor on a post; texture graphics
 //                         render the scene into its picture
-//
-//   demo_assets <output folder> bake
-// the lightmap example's room instead (examples/bake):
+// mirror.obj              the panel with its picture turned left to right, as a mirror shows it
 // room.obj                floor, walls and ceiling of a room seen from inside, three meshes
-// tiles.png, plaster.png  their textures; lamp.obj a ceiling panel, strip.obj a neon
-//                         strip, puff.png the brazier's flames
+// tiles.png, plaster.png  their textures; lamp.obj a ceiling panel, strip.obj a neon strip
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,9 +60,10 @@ struct Obj {
     }
 };
 
+const float kQuadUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
 // Counter-clockwise quad seen from where it faces, four new vertices.
-void quad(Obj& o, const float p[4][3]) {
-    static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+void quad(Obj& o, const float p[4][3], const float (&uv)[4][2] = kQuadUv) {
     int base = o.vertices + 1;
     for (int i = 0; i < 4; ++i) {
         o.v(p[i][0], p[i][1], p[i][2]);
@@ -123,14 +127,15 @@ Obj sphere(float r, int rings, int segments) {
 
 // A flat square grid of n × n vertices centred on the origin at y = 0: vertex
 // x + y·n is column x, row y, rows running towards -z, two triangles per quad facing
-// up, in the order the surfaces' triangle sorting writes them.
-Obj surfaceGrid(int n, float spacing) {
+// up, in the order the surfaces' triangle sorting writes them; the texture repeats
+// `repeat` times across it.
+Obj surfaceGrid(int n, float spacing, float repeat = 4) {
     Obj o;
     const float half = spacing * float(n - 1) / 2;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             o.v(x * spacing - half, 0, half - y * spacing);
-            o.vt(4.0f * x / float(n - 1), 4.0f * y / float(n - 1));
+            o.vt(repeat * x / float(n - 1), repeat * y / float(n - 1));
         }
     for (int y = 0; y + 1 < n; ++y)
         for (int x = 0; x + 1 < n; ++x) {
@@ -181,90 +186,6 @@ bool image(const std::string& path, int size, const std::function<void(int, int,
 
 BYTE clampByte(float v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// A soft white particle, its alpha falling off from the middle.
-bool puffImage(const std::string& path) {
-    return image(
-        path, 64,
-        [](int x, int y, RGBQUAD& c) {
-            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
-            float a = std::max(0.0f, 1 - d);
-            c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
-            c.rgbReserved = clampByte(255 * a * a);
-        },
-        32);
-}
-
-// The skybox faces (no flips: the side faces' first row is the horizon), the
-// sun flare's glow and the particles' soft puff.
-bool effectImages(const std::string& dir) {
-    bool ok = true;
-    const char* faces[6] = {"top", "bottom", "left", "right", "back", "front"};
-    for (int f = 0; f < 6; ++f) {
-        ok &= image(dir + "sky_" + faces[f] + ".png", 256, [f](int x, int y, RGBQUAD& c) {
-            // Height above the horizon 0..1 on the side faces; the top is all sky,
-            // the bottom all ground.
-            float t = f == 0 ? 1.0f : f == 1 ? -1.0f : (y - 128) / 128.0f;
-            if (t < 0) {
-                c.rgbRed = clampByte(95 + 25 * t);
-                c.rgbGreen = clampByte(100 + 30 * t);
-                c.rgbBlue = clampByte(92 + 30 * t);
-                return;
-            }
-            float haze = std::exp(-t * 5);
-            // A band of cloud on the side faces, thinning to nothing at their
-            // edges so neighbouring faces meet without a seam.
-            float cloud = f >= 2 ? std::pow(std::sin(x * float(M_PI) / 255), 2.0f) *
-                                       (0.6f + 0.4f * std::sin(x * 0.07f + f * 1.7f + y * 0.05f)) *
-                                       std::exp(-std::pow((t - 0.3f) * 6, 2.0f))
-                                 : 0.0f;
-            c.rgbRed = clampByte(70 + 160 * haze + 90 * cloud);
-            c.rgbGreen = clampByte(120 + 110 * haze + 90 * cloud);
-            c.rgbBlue = clampByte(215 + 30 * haze + 40 * cloud);
-        });
-    }
-    ok &= image(dir + "sunglow.png", 128, [](int x, int y, RGBQUAD& c) {
-        float dx = (x - 63.5f) / 64, dy = (y - 63.5f) / 64, d = std::sqrt(dx * dx + dy * dy);
-        float core = std::exp(-d * d * 30), halo = std::max(0.0f, 1 - d) * 0.45f;
-        // Faint rays along the axes and diagonals.
-        float rays = std::pow(std::fabs(std::cos(std::atan2(dy, dx) * 4)), 40.0f) * std::max(0.0f, 1 - d) * 0.5f;
-        float v = std::min(1.0f, core + halo + rays);
-        c.rgbRed = clampByte(255 * v);
-        c.rgbGreen = clampByte(240 * v);
-        c.rgbBlue = clampByte(200 * v);
-    });
-    ok &= puffImage(dir + "puff.png");
-    return ok;
-}
-
-// The glowing ring and the monitor of the screen-effects block.
-bool screenAssets(const std::string& dir) {
-    bool ok = image(dir + "neon.png", 128, [](int x, int, RGBQUAD& c) {
-        const bool tube = (x / 8) % 4 == 0;
-        c.rgbRed = tube ? 120 : 35;
-        c.rgbGreen = tube ? 220 : 20;
-        c.rgbBlue = tube ? 255 : 60;
-    });
-    // Bright tubes on black: only they glow.
-    ok &= image(dir + "neon_glow.png", 128, [](int x, int, RGBQUAD& c) {
-        const bool tube = (x / 8) % 4 == 0;
-        c.rgbRed = tube ? 90 : 0;
-        c.rgbGreen = tube ? 255 : 0;
-        c.rgbBlue = tube ? 255 : 0;
-    });
-    // What the monitor shows before its first picture: dim scan lines.
-    ok &= image(dir + "monitor.png", 256, [](int, int y, RGBQUAD& c) {
-        c.rgbRed = c.rgbGreen = static_cast<BYTE>(y % 4 < 2 ? 30 : 45);
-        c.rgbBlue = static_cast<BYTE>(y % 4 < 2 ? 40 : 60);
-    });
-    Obj panel;
-    const float face[4][3] = {{-20, -15, 0.8f}, {20, -15, 0.8f}, {20, 15, 0.8f}, {-20, 15, 0.8f}};
-    quad(panel, face);
-    ok &= panel.save(dir + "panel.obj");
-    ok &= box(22, 17, 0.6f).save(dir + "bezel.obj");
-    ok &= box(1.5f, 17, 1.5f).save(dir + "post.obj");
-    return ok;
-}
-
 // The vertices of a grid of nu × nv quads from corner o along the edges u and v,
 // texture coordinates running 0..repeat along each edge; returns the first one's
 // number, for gridFaces.
@@ -290,11 +211,76 @@ void gridFaces(Obj& o, int base, int nu, int nv) {
         }
 }
 
+
+// A soft white particle, its alpha falling off from the middle.
+bool puffImage(const std::string& path) {
+    return image(
+        path, 64,
+        [](int x, int y, RGBQUAD& c) {
+            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
+            float a = std::max(0.0f, 1 - d);
+            c.rgbRed = c.rgbGreen = c.rgbBlue = 255;
+            c.rgbReserved = clampByte(255 * a * a);
+        },
+        32);
+}
+
+// The skybox faces (no flips: the side faces' first row is the horizon).
+bool skyFace(const std::string& path, int f) {
+    return image(path, 256, [f](int x, int y, RGBQUAD& c) {
+        // Height above the horizon 0..1 on the side faces; the top is all sky,
+        // the bottom all ground.
+        float t = f == 0 ? 1.0f : f == 1 ? -1.0f : (y - 128) / 128.0f;
+        if (t < 0) {
+            c.rgbRed = clampByte(95 + 25 * t);
+            c.rgbGreen = clampByte(100 + 30 * t);
+            c.rgbBlue = clampByte(92 + 30 * t);
+            return;
+        }
+        float haze = std::exp(-t * 5);
+        // A band of cloud on the side faces, thinning to nothing at their
+        // edges so neighbouring faces meet without a seam.
+        float cloud = f >= 2 ? std::pow(std::sin(x * float(M_PI) / 255), 2.0f) *
+                                   (0.6f + 0.4f * std::sin(x * 0.07f + f * 1.7f + y * 0.05f)) *
+                                   std::exp(-std::pow((t - 0.3f) * 6, 2.0f))
+                             : 0.0f;
+        c.rgbRed = clampByte(70 + 160 * haze + 90 * cloud);
+        c.rgbGreen = clampByte(120 + 110 * haze + 90 * cloud);
+        c.rgbBlue = clampByte(215 + 30 * haze + 40 * cloud);
+    });
+}
+
+// A sky above a warm horizon: each face is a vertical gradient with its own tint.
+bool cubeMapFace(const std::string& path, int f) {
+    return image(path, 128, [f](int x, int y, RGBQUAD& c) {
+        float t = y / 127.0f;
+        if (f == 2) t = 1;   // top: all sky
+        if (f == 3) t = 0;   // bottom: all ground
+        float spot = (f == 5) ? 60 * std::exp(-((x - 64) * (x - 64) + (y - 70) * (y - 70)) / 300.0f) : 0;
+        c.rgbRed = clampByte(200 - 150 * t + spot);
+        c.rgbGreen = clampByte(150 - 40 * t + spot);
+        c.rgbBlue = clampByte(90 + 150 * t + spot);
+    });
+}
+
+bool sunglowImage(const std::string& path) {
+    return image(path, 128, [](int x, int y, RGBQUAD& c) {
+        float dx = (x - 63.5f) / 64, dy = (y - 63.5f) / 64, d = std::sqrt(dx * dx + dy * dy);
+        float core = std::exp(-d * d * 30), halo = std::max(0.0f, 1 - d) * 0.45f;
+        // Faint rays along the axes and diagonals.
+        float rays = std::pow(std::fabs(std::cos(std::atan2(dy, dx) * 4)), 40.0f) * std::max(0.0f, 1 - d) * 0.5f;
+        float v = std::min(1.0f, core + halo + rays);
+        c.rgbRed = clampByte(255 * v);
+        c.rgbGreen = clampByte(240 * v);
+        c.rgbBlue = clampByte(200 * v);
+    });
+}
+
 // The lightmap example: a room 200 wide, 100 high and 200 deep seen from inside (its
 // faces turn inwards), as three meshes, each one lightmap: the floor, the four walls
 // and the ceiling. Tessellated so the light can change across a surface, and no
 // finer than lightmaps of 256 texels hold.
-bool bakeRoom(const std::string& dir) {
+Obj bakeRoom() {
     Obj room;
     const float h = 100, top = 100;
     {
@@ -315,103 +301,184 @@ bool bakeRoom(const std::string& dir) {
         const float c[3] = {-h, top, -h}, u[3] = {2 * h, 0, 0}, v[3] = {0, 0, 2 * h};
         gridFaces(room, gridVertices(room, c, u, v, 8, 8, 2), 8, 8);
     }
-    bool ok = room.save(dir + "room.obj");
-    ok &= box(40, 1, 40).save(dir + "lamp.obj");
-    ok &= box(1, 3, 45).save(dir + "strip.obj");
-    ok &= image(dir + "tiles.png", 256, [](int x, int y, RGBQUAD& c) {
-        const bool grout = x % 64 < 3 || y % 64 < 3;
-        const float speck = 10 * std::sin(x * 0.9f + y * 1.7f) * std::sin(x * 0.3f);
-        c.rgbRed = clampByte(grout ? 90 : 200 + speck);
-        c.rgbGreen = clampByte(grout ? 90 : 190 + speck);
-        c.rgbBlue = clampByte(grout ? 95 : 175 + speck);
-    });
-    ok &= image(dir + "plaster.png", 128, [](int x, int y, RGBQUAD& c) {
-        const float v = 215 + 12 * std::sin(x * 0.37f + std::sin(y * 0.21f) * 2) * std::cos(y * 0.13f);
-        c.rgbRed = clampByte(v);
-        c.rgbGreen = clampByte(v - 4);
-        c.rgbBlue = clampByte(v - 10);
-    });
-    ok &= puffImage(dir + "puff.png");
-    return ok;
+    return room;
+}
+
+// A panel 40 × 30 facing +z, 0.8 in front of its origin (where the bezel's face is);
+// `mirrored` turns its picture left to right.
+Obj panelQuad(bool mirrored) {
+    static const float flipped[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    const float face[4][3] = {{-20, -15, 0.8f}, {20, -15, 0.8f}, {20, 15, 0.8f}, {-20, 15, 0.8f}};
+    Obj o;
+    if (mirrored)
+        quad(o, face, flipped);
+    else
+        quad(o, face);
+    return o;
+}
+
+using Writer = std::function<bool(const std::string& path)>;
+
+Writer objWriter(std::function<Obj()> make) {
+    return [make](const std::string& path) { return make().save(path); };
+}
+
+struct Asset {
+    std::string file;
+    Writer write;
+};
+
+std::vector<Asset> catalogue() {
+    std::vector<Asset> a = {
+        {"crate.obj", objWriter([] { return box(10, 10, 10); })},
+        {"torus.obj", objWriter([] { return torus(12, 4, 48, 24); })},
+        {"ball.obj", objWriter([] { return sphere(10, 24, 32); })},
+        {"ground.obj", objWriter([] {
+             Obj g;
+             const float floor[4][3] = {{-200, 0, 200}, {200, 0, 200}, {200, 0, -200}, {-200, 0, -200}};
+             quad(g, floor);
+             return g;
+         })},
+        {"plane.obj", objWriter([] { return surfaceGrid(41, 6.0f, 3); })},
+        {"yard.obj", objWriter([] { return surfaceGrid(12, 10.0f, 1); })},
+        {"glass.obj", objWriter([] { return box(14, 14, 0.5f); })},
+        {"pool.obj", objWriter([] { return surfaceGrid(40, 2.0f); })},
+        {"poolrim.obj", objWriter([] { return rim(40, 5, -6, 3); })},
+        {"pond.obj", objWriter([] { return surfaceGrid(48, 1.5f); })},
+        {"panel.obj", objWriter([] { return panelQuad(false); })},
+        {"mirror.obj", objWriter([] { return panelQuad(true); })},
+        {"bezel.obj", objWriter([] { return box(22, 17, 0.6f); })},
+        {"post.obj", objWriter([] { return box(1.5f, 17, 1.5f); })},
+        {"room.obj", objWriter(bakeRoom)},
+        {"lamp.obj", objWriter([] { return box(40, 1, 40); })},
+        {"strip.obj", objWriter([] { return box(1, 3, 45); })},
+        // Planks with dark seams.
+        {"planks.png",
+         [](const std::string& path) {
+             return image(path, 256, [](int x, int y, RGBQUAD& c) {
+                 bool seam = x % 64 < 4 || y < 6 || y > 249 || x > 251;
+                 float grain = 20 * std::sin(y * 0.35f + std::sin(x * 0.05f) * 3);
+                 c.rgbRed = clampByte(seam ? 70 : 170 + grain);
+                 c.rgbGreen = clampByte(seam ? 45 : 115 + grain * 0.7f);
+                 c.rgbBlue = clampByte(seam ? 25 : 60 + grain * 0.4f);
+             });
+         }},
+        {"stripes.png",
+         [](const std::string& path) {
+             return image(path, 128, [](int x, int, RGBQUAD& c) {
+                 bool stripe = (x / 16) % 2 == 0;
+                 c.rgbRed = stripe ? 230 : 40;
+                 c.rgbGreen = stripe ? 200 : 120;
+                 c.rgbBlue = stripe ? 60 : 200;
+             });
+         }},
+        {"checker.png",
+         [](const std::string& path) {
+             return image(path, 256, [](int x, int y, RGBQUAD& c) {
+                 bool light = ((x / 32) + (y / 32)) % 2 == 0;
+                 c.rgbRed = light ? 150 : 90;
+                 c.rgbGreen = light ? 160 : 100;
+                 c.rgbBlue = light ? 150 : 95;
+             });
+         }},
+        // Deep blue water with lighter bands.
+        {"waves.png",
+         [](const std::string& path) {
+             return image(path, 128, [](int x, int y, RGBQUAD& c) {
+                 float band = 0.5f + 0.5f * std::sin(x * 0.2f + 2 * std::sin(y * 0.1f));
+                 c.rgbRed = clampByte(20 + 40 * band);
+                 c.rgbGreen = clampByte(90 + 60 * band);
+                 c.rgbBlue = clampByte(150 + 70 * band);
+             });
+         }},
+        {"sunglow.png", sunglowImage},
+        {"puff.png", puffImage},
+        {"neon.png",
+         [](const std::string& path) {
+             return image(path, 128, [](int x, int, RGBQUAD& c) {
+                 const bool tube = (x / 8) % 4 == 0;
+                 c.rgbRed = tube ? 120 : 35;
+                 c.rgbGreen = tube ? 220 : 20;
+                 c.rgbBlue = tube ? 255 : 60;
+             });
+         }},
+        // Bright tubes on black: only they glow.
+        {"neon_glow.png",
+         [](const std::string& path) {
+             return image(path, 128, [](int x, int, RGBQUAD& c) {
+                 const bool tube = (x / 8) % 4 == 0;
+                 c.rgbRed = tube ? 90 : 0;
+                 c.rgbGreen = tube ? 255 : 0;
+                 c.rgbBlue = tube ? 255 : 0;
+             });
+         }},
+        // What a monitor shows before its first picture: dim scan lines.
+        {"monitor.png",
+         [](const std::string& path) {
+             return image(path, 256, [](int, int y, RGBQUAD& c) {
+                 c.rgbRed = c.rgbGreen = static_cast<BYTE>(y % 4 < 2 ? 30 : 45);
+                 c.rgbBlue = static_cast<BYTE>(y % 4 < 2 ? 40 : 60);
+             });
+         }},
+        {"tiles.png",
+         [](const std::string& path) {
+             return image(path, 256, [](int x, int y, RGBQUAD& c) {
+                 const bool grout = x % 64 < 3 || y % 64 < 3;
+                 const float speck = 10 * std::sin(x * 0.9f + y * 1.7f) * std::sin(x * 0.3f);
+                 c.rgbRed = clampByte(grout ? 90 : 200 + speck);
+                 c.rgbGreen = clampByte(grout ? 90 : 190 + speck);
+                 c.rgbBlue = clampByte(grout ? 95 : 175 + speck);
+             });
+         }},
+        {"plaster.png",
+         [](const std::string& path) {
+             return image(path, 128, [](int x, int y, RGBQUAD& c) {
+                 const float v = 215 + 12 * std::sin(x * 0.37f + std::sin(y * 0.21f) * 2) * std::cos(y * 0.13f);
+                 c.rgbRed = clampByte(v);
+                 c.rgbGreen = clampByte(v - 4);
+                 c.rgbBlue = clampByte(v - 10);
+             });
+         }},
+    };
+    const char* cubeFaces[6] = {"right", "left", "top", "bottom", "back", "front"};
+    for (int f = 0; f < 6; ++f)
+        a.push_back({std::string("CUBEMAP_") + cubeFaces[f] + ".png",
+                     [f](const std::string& path) { return cubeMapFace(path, f); }});
+    const char* skyFaces[6] = {"top", "bottom", "left", "right", "back", "front"};
+    for (int f = 0; f < 6; ++f)
+        a.push_back({std::string("sky_") + skyFaces[f] + ".png", [f](const std::string& path) { return skyFace(path, f); }});
+    return a;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool bake = argc == 3 && std::string(argv[2]) == "bake";
-    if (argc != 2 && !bake) {
-        fprintf(stderr, "usage: demo_assets <output folder> [bake]\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: demo_assets <output folder> <file>...\n");
         return 2;
     }
-    std::string dir = std::string(argv[1]) + "/";
+    const std::vector<Asset> assets = catalogue();
+    // Every name is checked before anything is written: a misspelt assets.txt
+    // fails the build at once rather than leaving a scene without its file.
+    std::vector<const Asset*> wanted;
+    for (int i = 2; i < argc; ++i) {
+        const auto it = std::find_if(assets.begin(), assets.end(), [&](const Asset& a) { return a.file == argv[i]; });
+        if (it == assets.end()) {
+            fprintf(stderr, "demo_assets: no recipe for '%s'; the files it makes:", argv[i]);
+            for (const Asset& a : assets) fprintf(stderr, " %s", a.file.c_str());
+            fprintf(stderr, "\n");
+            return 2;
+        }
+        wanted.push_back(&*it);
+    }
+    const std::string dir = std::string(argv[1]) + "/";
     FreeImage_Initialise();
-    if (bake) {
-        const bool ok = bakeRoom(dir);
-        FreeImage_DeInitialise();
-        if (!ok) fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());
-        return ok ? 0 : 1;
-    }
-    bool ok = box(10, 10, 10).save(dir + "crate.obj");
-    ok &= torus(12, 4, 48, 24).save(dir + "torus.obj");
-    ok &= sphere(10, 24, 32).save(dir + "ball.obj");
-    {
-        Obj g;
-        const float floor[4][3] = {{-200, 0, 200}, {200, 0, 200}, {200, 0, -200}, {-200, 0, -200}};
-        quad(g, floor);
-        ok &= g.save(dir + "ground.obj");
-    }
-    ok &= box(14, 14, 0.5f).save(dir + "glass.obj");
-
-    // Planks with dark seams.
-    ok &= image(dir + "planks.png", 256, [](int x, int y, RGBQUAD& c) {
-        bool seam = x % 64 < 4 || y < 6 || y > 249 || x > 251;
-        float grain = 20 * std::sin(y * 0.35f + std::sin(x * 0.05f) * 3);
-        c.rgbRed = clampByte(seam ? 70 : 170 + grain);
-        c.rgbGreen = clampByte(seam ? 45 : 115 + grain * 0.7f);
-        c.rgbBlue = clampByte(seam ? 25 : 60 + grain * 0.4f);
-    });
-    ok &= image(dir + "stripes.png", 128, [](int x, int y, RGBQUAD& c) {
-        bool stripe = (x / 16) % 2 == 0;
-        c.rgbRed = stripe ? 230 : 40;
-        c.rgbGreen = stripe ? 200 : 120;
-        c.rgbBlue = stripe ? 60 : 200;
-        (void)y;
-    });
-    ok &= image(dir + "checker.png", 256, [](int x, int y, RGBQUAD& c) {
-        bool light = ((x / 32) + (y / 32)) % 2 == 0;
-        c.rgbRed = light ? 150 : 90;
-        c.rgbGreen = light ? 160 : 100;
-        c.rgbBlue = light ? 150 : 95;
-    });
-    ok &= surfaceGrid(40, 2.0f).save(dir + "pool.obj");
-    ok &= rim(40, 5, -6, 3).save(dir + "poolrim.obj");
-    ok &= surfaceGrid(48, 1.5f).save(dir + "pond.obj");
-    // Deep blue water with lighter bands.
-    ok &= image(dir + "waves.png", 128, [](int x, int y, RGBQUAD& c) {
-        float band = 0.5f + 0.5f * std::sin(x * 0.2f + 2 * std::sin(y * 0.1f));
-        c.rgbRed = clampByte(20 + 40 * band);
-        c.rgbGreen = clampByte(90 + 60 * band);
-        c.rgbBlue = clampByte(150 + 70 * band);
-    });
-    // A sky above a warm horizon: each face is a vertical gradient with its own tint.
-    const char* faces[6] = {"right", "left", "top", "bottom", "back", "front"};
-    for (int f = 0; f < 6; ++f) {
-        ok &= image(dir + "CUBEMAP_" + faces[f] + ".png", 128, [f](int x, int y, RGBQUAD& c) {
-            float t = y / 127.0f;
-            if (f == 2) t = 1;         // top: all sky
-            if (f == 3) t = 0;         // bottom: all ground
-            float spot = (f == 5) ? 60 * std::exp(-((x - 64) * (x - 64) + (y - 70) * (y - 70)) / 300.0f) : 0;
-            c.rgbRed = clampByte(200 - 150 * t + spot);
-            c.rgbGreen = clampByte(150 - 40 * t + spot);
-            c.rgbBlue = clampByte(90 + 150 * t + spot);
-        });
-    }
-    ok &= effectImages(dir);
-    ok &= screenAssets(dir);
+    bool ok = true;
+    for (const Asset* a : wanted)
+        if (!a->write(dir + a->file)) {
+            fprintf(stderr, "demo_assets: could not write %s%s\n", dir.c_str(), a->file.c_str());
+            ok = false;
+        }
     FreeImage_DeInitialise();
-    if (!ok) {
-        fprintf(stderr, "demo_assets: could not write every file into %s\n", dir.c_str());
-        return 1;
-    }
-    return 0;
+    return ok ? 0 : 1;
 }

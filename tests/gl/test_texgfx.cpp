@@ -128,6 +128,24 @@ TEST_F(Monitor, TheViewGoesIntoSlot3WithWhatOnlyItsCameraSees) {
     EXPECT_FALSE(e->auxiliaryPass);
 }
 
+// Seen small, the monitor is drawn from the texture's smaller levels: the pass must
+// leave its picture sampled from level 0 (a loaded image has mipmaps of the old
+// picture), also when the texture was the one bound as the pass began.
+TEST_F(Monitor, SeenSmallItShowsTheRenderNotTheOldMipmaps) {
+    monitor->position = {0, 0, -400};
+    updateMatrix(*monitor);
+    frame();
+    frame();
+    frame();
+    EXPECT_TRUE(near(texel(3, 128, 128), kRed)) << texel(3, 128, 128);
+    glBindTexture(GL_TEXTURE_2D, e->textures[3].glName);
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    const Rgb centre = frameAt(600, 400);
+    EXPECT_TRUE(near(centre, kRed, 40)) << centre;
+}
+
 TEST_F(Monitor, TheMainViewIsRestoredForWhatFollowsThePass) {
     frame();
     const auto mainFrustum = e->frustum;
