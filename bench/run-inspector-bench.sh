@@ -12,7 +12,8 @@
 # under callgrind (valgrind, tools/install-deps.sh --bench), the configurations side
 # by side, and the instructions per frame of every thread are printed.
 # Usage: BEFORE=<valdrin without the inspector> bench/run-inspector-bench.sh [build-dir] [rounds] [seconds]
-# DATA=<folder> plays another scene (default: the build's Data, else build/Data).
+# DATA=<folder> plays another scene (default: the build's Data, else build/Data);
+# OPEN=0 leaves out the open half.
 set -euo pipefail
 build=${1:-build-bench}
 rounds=${2:-7}
@@ -46,6 +47,7 @@ if [[ -n "${BEFORE:-}" ]]; then
       echo "${sides[2 * j]} $(one "${sides[2 * j + 1]}")" >>"$work/runs"
     done
   done
+  awk '{ printf "  run %-8s frame %7.2f ms   processor %7.2f ms\n", $1, $2, $3 }' "$work/runs"
   for side in valdrin before; do
     wall=$(awk -v s=$side '$1 == s { print $2 }' "$work/runs" | median)
     cpu=$(awk -v s=$side '$1 == s { print $3 }' "$work/runs" | median)
@@ -56,7 +58,7 @@ if [[ -n "${BEFORE:-}" ]]; then
   awk -v a="$valdrin_wall" -v b="$before_wall" -v c="$valdrin_cpu" -v d="$before_cpu" \
     'BEGIN { printf "inspector closed / before: frame %.3f, processor %.3f\n", a / b, c / d }'
 fi
-"$build/bench/bench_inspector" "$work/demo" 2 "$rounds" 2>/dev/null
+[[ ${OPEN:-1} == 0 ]] || "$build/bench/bench_inspector" "$work/demo" 2 "$rounds" 2>/dev/null
 if [[ -n "${INSTRUCTIONS:-}" ]]; then
   names=("closed" "open: Scene" "open: Frame" "open: Textures" "open: Script")
   for k in 0 1 2 3 4; do
