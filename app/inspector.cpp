@@ -105,22 +105,28 @@ void setButton(Inspector& in, ImGuiIO& io, int button, bool down) {
     io.MouseDown[button] = down;
 }
 
-// After a NewFrame: every press so far has been seen; the releases that waited for it follow.
-void seenInput(Inspector& in, ImGuiIO& io) {
+// Before a NewFrame: the releases that waited for their press to be seen. (Not
+// after the NewFrame that saw it: ImGui checks that the modifier keys do not change
+// within a frame.)
+void releaseWaitingInput(Inspector& in, ImGuiIO& io) {
     for (int vk = 0; vk < int(in.keyDown.size()); ++vk) {
-        in.keySeen[vk] = true;
-        if (in.keyUpWaiting[vk]) {
+        if (in.keyUpWaiting[vk] && in.keySeen[vk]) {
             in.keyUpWaiting[vk] = false;
             applyKey(in, io, vk, false);
         }
     }
     for (int b = 0; b < 2; ++b) {
-        in.buttonSeen[b] = true;
-        if (in.buttonUpWaiting[b]) {
+        if (in.buttonUpWaiting[b] && in.buttonSeen[b]) {
             in.buttonUpWaiting[b] = false;
             io.MouseDown[b] = false;
         }
     }
+}
+
+// After a NewFrame: every press so far has been seen.
+void markInputSeen(Inspector& in) {
+    in.keySeen.fill(true);
+    in.buttonSeen.fill(true);
 }
 
 // Adds the finished frame's timed stretches to the running average.
@@ -372,9 +378,10 @@ void drawInspector(Engine& e) {
     in.lastDrawNs = start;
     ++in.averages.sumFrames;
 
+    releaseWaitingInput(in, io);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
-    seenInput(in, io);
+    markInputSeen(in);
     drawPanels(e, in);
     ImGui::Render();
 

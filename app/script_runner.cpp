@@ -158,6 +158,7 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
 
     r->variables = std::make_shared<SnapshotExchange>();
     r->variables->program = program.get();
+    r->variables->variables = findVariables(*program);
     auto* state = new ScriptThreadState{std::move(program), r->queue, r->variables};
     if (!platform::startThread(scriptThread, state, kScriptThreadStackBytes)) {
         delete state;

@@ -1,11 +1,23 @@
 #include "script/variable_snapshot.h"
 
+#include <unordered_set>
+
 #include "platform/platform.h"
 
-void copyVariables(const ScriptProgram& program, VariableSnapshot& out) {
+std::vector<const Symbol*> findVariables(const ScriptProgram& program) {
+    std::unordered_set<const Symbol*> used;
+    for (const SyntaxNode& n : program.nodes)
+        if ((n.kind == NodeKind::Variable || n.kind == NodeKind::Target) && n.symbol) used.insert(n.symbol);
+    std::vector<const Symbol*> out;
+    for (const Symbol* s = program.symbols; s; s = s->next)
+        if (s->type != kSymbolFunction && (used.count(s) || s->hasStorage() || s->type == kSymbolArray))
+            out.push_back(s);
+    return out;
+}
+
+void copyVariables(const std::vector<const Symbol*>& variables, VariableSnapshot& out) {
     out.variables.clear();
-    for (const Symbol* s = program.symbols; s; s = s->next) {
-        if (s->type == kSymbolFunction) continue;
+    for (const Symbol* s : variables) {
         VariableValue v;
         v.name = s->scope ? s->scope->name + "." + s->name : s->name;
         v.array = s->hasStorage() || s->type == kSymbolArray;
@@ -29,7 +41,7 @@ void serveSnapshot(SnapshotExchange& x, bool final) {
     if (!x.program) return;
     if (!x.wanted.exchange(false, std::memory_order_acq_rel) && !final) return;
     VariableSnapshot copy;
-    copyVariables(*x.program, copy);
+    copyVariables(x.variables, copy);
     copy.final = final;
     std::lock_guard<std::mutex> hold(x.lock);
     copy.serial = ++x.made;
@@ -42,7 +54,7 @@ bool readSnapshot(SnapshotExchange& x, const CommandQueue& q, VariableSnapshot& 
     std::lock_guard<std::mutex> hold(x.lock);
     if (x.program && parkedSlot(q) >= 0) {
         // The script thread stays parked until this thread frees that slot.
-        copyVariables(*x.program, out);
+        copyVariables(x.variables, out);
         out.serial = ++x.made;
         out.final = false;
         return true;

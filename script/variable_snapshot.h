@@ -44,10 +44,15 @@ struct SnapshotExchange {
     // Set before the script thread starts; cleared under lock by its final copy
     // (the program lives as long as that thread).
     const ScriptProgram* program = nullptr;
+    std::vector<const Symbol*> variables;   // the program's variables (findVariables)
 };
 
-// Copies every variable and array of the program (functions are left out).
-void copyVariables(const ScriptProgram& program, VariableSnapshot& out);
+// The program's variables and arrays, in the order the script first named them:
+// the names its statements read or write, and its arrays. Command words and class
+// names, which the parser keeps as names too, and functions are left out.
+std::vector<const Symbol*> findVariables(const ScriptProgram& program);
+// Copies the values of those variables.
+void copyVariables(const std::vector<const Symbol*>& variables, VariableSnapshot& out);
 
 // Render thread: asks the script thread for a fresh copy.
 void requestSnapshot(SnapshotExchange& x, CommandQueue& q);

@@ -238,6 +238,61 @@ TEST_F(InspectorGl, EveryPanelDrawsWithEveryKindChosen) {
     }
 }
 
+// Typing a value into a field, as a viewer does it: Ctrl+click turns the position's
+// x into a text field, Ctrl+A, "-60", Enter; the keys come as the window sends them,
+// presses and releases of one frame together. The field's place is the layout of the
+// Scene panel in a 1200 x 800 window with ImGui 1.86's own font.
+TEST_F(InspectorGl, AValueTypedIntoAFieldBecomesItsStatement) {
+    testobj::place(*e, 0, {testobj::boxShape(10)}, {0, 0, -100});
+    key(kInspectorKey);
+    e->inspector->selectedClass = kClassObject;
+    e->inspector->selectedSlot = 0;
+    frame();
+    auto send = [&](platform::MessageType type, int k = 0, int x = 65, int y = 472) {
+        platform::Message m{type};
+        m.key = k;
+        m.x = x;
+        m.y = y;
+        windowProc(*e, m);
+    };
+    using platform::MessageType;
+    send(MessageType::MouseMove);
+    frame();
+    send(MessageType::KeyDown, 17);
+    send(MessageType::LeftDown);
+    send(MessageType::LeftUp);
+    send(MessageType::KeyUp, 17);
+    frame();
+    frame();
+    const int keyBefore = e->keyState;
+    send(MessageType::KeyDown, 17);
+    send(MessageType::KeyDown, 'A');
+    send(MessageType::KeyUp, 'A');
+    send(MessageType::KeyUp, 17);
+    frame();
+    frame();
+    for (char c : std::string("-60")) {
+        send(MessageType::KeyDown, c == '-' ? 189 : c);
+        send(MessageType::Char, c);
+        send(MessageType::KeyUp, c == '-' ? 189 : c);
+    }
+    frame();
+    EXPECT_FLOAT_EQ(e->objects.at(0)->position[0], 0) << "typed, not yet entered";
+    EXPECT_EQ(e->keyState, keyBefore) << "the keys typed into the field are not the scene's";
+    send(MessageType::KeyDown, 13);
+    send(MessageType::KeyUp, 13);
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(e->objects.at(0)->position[0], -60) << "the click at (65, 472) should reach the position's x";
+    EXPECT_FLOAT_EQ(e->objects.at(0)->position[2], -100);
+    ASSERT_GE(heldCommands(*e->commandLog), 1);
+    const CommandLogEntry& last = heldCommand(*e->commandLog, heldCommands(*e->commandLog) - 1);
+    EXPECT_TRUE(last.fromInspector);
+    char text[96];
+    describeRecord(last.record, text, sizeof text);
+    EXPECT_STREQ(text, "object 0 position(-60, 0, 100)");
+}
+
 TEST_F(InspectorGl, ThePointerOverItIsNotTheScenes) {
     key(kInspectorKey);
     frame();

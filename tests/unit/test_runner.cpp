@@ -119,6 +119,9 @@ TEST_F(ScriptRunnerTest, TheVariablesAreCopiedWhileTheScriptRunsWaitsAndEnds) {
     EXPECT_EQ(value(v, "y")->value, 7);
     ASSERT_EQ(value(v, "a")->size, 3);
     EXPECT_EQ(value(v, "a")->elements[1], 300);
+    // The parser keeps command words and class names as names too: they are no variables.
+    EXPECT_EQ(value(v, "cCamPX"), nullptr);
+    EXPECT_EQ(v.variables.size(), 5u) << "a, y, x, b, w";
 
     // Running: asked for, the script thread copies them where it looks (a loop step,
     // after a post), where a[1] and b agree. Each copy is newer than the one before.
