@@ -10,6 +10,7 @@
 #include "assets/mesh_readers.h"
 #include "assets/texture_table.h"
 #include "platform/platform.h"
+#include "scene/object.h"
 #include "script/syntax_tree.h"
 #include "script/vocabulary.h"
 
@@ -48,36 +49,6 @@ std::vector<const SyntaxNode*> commandsOf(const ScriptProgram& program) {
             if (n->child[i]) stack.push_back(n->child[i]);
     }
     return found;
-}
-
-bool readBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* f = platform::openDataFile(path, "rb");
-    if (!f) return false;
-    bool ok = readWholeFile(f, bytes);
-    fclose(f);
-    return ok;
-}
-
-// The texture base names a mesh file names, read as loadObject would find the file:
-// gfx first, then 3ds, then obj (which names none). Empty when none of them reads.
-bool meshTextures(const std::string& base, std::string& file, std::vector<TextureRequest>& names) {
-    std::vector<uint8_t> bytes;
-    if (readBytes(base + ".gfx", bytes)) {
-        GfxContent c;
-        if (parseGfx(bytes.data(), bytes.size(), c)) {
-            file = ".gfx";
-            names = c.bases;
-            return true;
-        }
-    }
-    bytes.clear();
-    if (readBytes(base + ".3ds", bytes)) {
-        std::vector<cMesh> meshes;
-        file = ".3ds";
-        return parse3ds(bytes.data(), bytes.size(), meshes, names);
-    }
-    file = ".obj";
-    return true;
 }
 
 // As loadImage looks an image up: the name, then with ".jpg", then with ".png",
@@ -208,14 +179,17 @@ int checkDataFolder(const std::string& folder) {
         if (kind != kAssetMesh || !checkedMeshes.insert(name).second) continue;
         std::string file;
         std::vector<TextureRequest> textures;
-        if (!meshTextures(data + name, file, textures)) continue;
+        if (!meshFileTextures(data, name, file, textures)) continue;
         std::set<std::string> reported;
         for (const TextureRequest& t : textures) {
-            if (t.name.empty() || !reported.insert(t.name).second) continue;
-            if (!isConfinedName(t.name.c_str()))
-                found.report(0, name + file + ": texture \"" + t.name + "\" lies outside the data folder and is not loaded");
-            else if (!imageExists(data, t.name))
-                found.report(0, name + file + ": texture \"" + t.name + "\" not found");
+            // MTL and glTF maps are named as written ("wood.tga"); the lookup also
+            // tries the name without its extension.
+            const std::string& shown = t.file.empty() ? t.name : t.file;
+            if (t.name.empty() || !reported.insert(shown).second) continue;
+            if (!isConfinedName(shown.c_str()))
+                found.report(0, name + file + ": texture \"" + shown + "\" lies outside the data folder and is not loaded");
+            else if (!imageExists(data, t.name) && (t.file.empty() || !imageExists(data, t.file)))
+                found.report(0, name + file + ": texture \"" + shown + "\" not found");
         }
     }
     fflush(stdout);

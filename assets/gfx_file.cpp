@@ -124,7 +124,7 @@ bool parseGroup(In& in, bool normals, int mesh, int group, const cMesh& m, cMate
     if (!in.text(base) || !in.count(faces, normals ? 18 : 6)) return false;
     if (!base.empty()) {
         if (!in.charge<TextureRequest>(1) || !in.charge<char>(base.size())) return false;
-        out.bases.push_back({mesh, group, base});
+        out.bases.push_back({mesh, group, base, {}});
     }
     const size_t n = 3 * static_cast<size_t>(faces);
     g.faceCount = faces;

@@ -130,48 +130,11 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-bool imageFileExists(const std::string& path) {
-    std::string opened;
-    FILE* f = openImageFile(path, opened);
-    if (f) fclose(f);
-    return f != nullptr;
-}
-
-void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight) {
-    int w = width, h = height;
-    if (maxSize > 0) {
-        if (w > maxSize) w = maxSize;
-        if (h > maxSize) h = maxSize;
-    }
-    outWidth = floorPowerOfTwo(w);
-    outHeight = floorPowerOfTwo(h);
-}
-
-std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
-                                     int& components, std::string* why) {
-    width = height = components = 0;
-    std::string opened;
-    FILE* f = openImageFile(path, opened);
-    if (!f) return nullptr;
-    auto fail = [&](const std::string& reason) {
-        if (why) *why = fileName(opened) + ": " + reason;
-        return nullptr;
-    };
-
-    // The header decides, before a byte is decoded, whether the picture is accepted
-    // and which decoder reads it.
-    ImageCheck check = checkImage(fileBytes(f));
-    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
-        fclose(f);
-        return fail(check.why.empty() ? "no decoder for this format" : check.why);
-    }
-    fseek(f, 0, SEEK_SET);
-    FreeImageIO io = stdioReader();
-    Bitmap image(FreeImage_LoadFromHandle(fif, &io, f, 0));
-    fclose(f);
+// The decoded picture made uploadable: 8, 24 or 32 bits, power-of-two sides no
+// larger than maxSize, rows tightly packed bottom-up in RGB(A) order.
+template <typename Fail>
+std::unique_ptr<uint8_t[]> decodedPixels(Bitmap& image, const ImageCheck& check, int maxSize, int& width, int& height,
+                                         int& components, Fail& fail) {
     if (!image.dib || !FreeImage_HasPixels(image.dib))
         return fail(std::string(imageFormatName(check.format)) + " data cannot be decoded");
 
@@ -220,4 +183,67 @@ std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& 
     height = h;
     components = c;
     return pixels;
+}
+
+}  // namespace
+
+bool imageFileExists(const std::string& path) {
+    std::string opened;
+    FILE* f = openImageFile(path, opened);
+    if (f) fclose(f);
+    return f != nullptr;
+}
+
+void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHeight) {
+    int w = width, h = height;
+    if (maxSize > 0) {
+        if (w > maxSize) w = maxSize;
+        if (h > maxSize) h = maxSize;
+    }
+    outWidth = floorPowerOfTwo(w);
+    outHeight = floorPowerOfTwo(h);
+}
+
+std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
+                                     int& components, std::string* why) {
+    width = height = components = 0;
+    std::string opened;
+    FILE* f = openImageFile(path, opened);
+    if (!f) return nullptr;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = fileName(opened) + ": " + reason;
+        return nullptr;
+    };
+
+    // The header decides, before a byte is decoded, whether the picture is accepted
+    // and which decoder reads it.
+    ImageCheck check = checkImage(fileBytes(f));
+    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
+        fclose(f);
+        return fail(check.why.empty() ? "no decoder for this format" : check.why);
+    }
+    fseek(f, 0, SEEK_SET);
+    FreeImageIO io = stdioReader();
+    Bitmap image(FreeImage_LoadFromHandle(fif, &io, f, 0));
+    fclose(f);
+    return decodedPixels(image, check, maxSize, width, height, components, fail);
+}
+
+std::unique_ptr<uint8_t[]> loadImageBytes(const uint8_t* data, size_t size, int maxSize, int& width, int& height,
+                                          int& components, std::string* why) {
+    width = height = components = 0;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return nullptr;
+    };
+    ImageCheck check = checkImage(memoryBytes(data, size));
+    FREE_IMAGE_FORMAT fif = decoderFor(check.format);
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || size > UINT32_MAX)
+        return fail(check.why.empty() ? "no decoder for this format" : check.why);
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(size));
+    if (!memory) return fail("out of memory");
+    Bitmap image(FreeImage_LoadFromMemory(fif, memory, 0));
+    FreeImage_CloseMemory(memory);
+    return decodedPixels(image, check, maxSize, width, height, components, fail);
 }

@@ -43,6 +43,9 @@ struct cMesh {
     std::unique_ptr<float[]> texCoords;         // 2 per coordinate
     std::unique_ptr<cMaterial[]> materials;
     std::unique_ptr<float[]> normals;           // 3 per vertex
+    // Normals the mesh file gave (3 per vertex, unit length; zero where it gave
+    // none), kept by computeNormals in place of the computed ones. Null: none given.
+    std::unique_ptr<float[]> givenNormals;
     int32_t vertexCount = 0;
     int32_t texCoordCount = 0;
     int32_t materialCount = 0;

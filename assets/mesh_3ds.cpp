@@ -247,6 +247,13 @@ void convert(const Scene3ds& scene, std::vector<cMesh>& out, std::vector<Texture
         snprintf(m.name, sizeof m.name, "%.7s", src.name.c_str());
 
         std::vector<cMaterial> groups;
+        // Faces of no group with a material are drawn in one last group of the
+        // default material rather than lost.
+        std::vector<uint8_t> grouped(nf, 0);
+        auto faceOk = [&](size_t f) {
+            const uint16_t* abc = &src.faces[4 * f];
+            return abc[0] < nv && abc[1] < nv && abc[2] < nv;
+        };
         for (const Group3ds& g : src.groups) {
             if (g.material < 0) continue;
             // Faces the file lists but does not have, or whose corners are not among
@@ -254,9 +261,9 @@ void convert(const Scene3ds& scene, std::vector<cMesh>& out, std::vector<Texture
             std::vector<uint16_t> tri;
             tri.reserve(3 * g.faces.size());
             for (int32_t f : g.faces) {
-                if (static_cast<size_t>(f) >= nf) continue;
+                if (static_cast<size_t>(f) >= nf || !faceOk(static_cast<size_t>(f))) continue;
+                grouped[static_cast<size_t>(f)] = 1;
                 const uint16_t* abc = &src.faces[4 * static_cast<size_t>(f)];
-                if (abc[0] >= nv || abc[1] >= nv || abc[2] >= nv) continue;
                 tri.insert(tri.end(), abc, abc + 3);
             }
             if (tri.empty()) continue;
@@ -279,8 +286,24 @@ void convert(const Scene3ds& scene, std::vector<cMesh>& out, std::vector<Texture
             if (mat.hasMap) {
                 std::string base = mat.map.substr(0, mat.map.find('.'));
                 if (!base.empty())
-                    requests.push_back({static_cast<int>(out.size() - 1), static_cast<int>(groups.size() - 1), base});
+                    requests.push_back({static_cast<int>(out.size() - 1), static_cast<int>(groups.size() - 1), base, {}});
             }
+        }
+        std::vector<uint16_t> rest;
+        for (size_t f = 0; f < nf; ++f) {
+            if (grouped[f] || !faceOk(f)) continue;
+            const uint16_t* abc = &src.faces[4 * f];
+            rest.insert(rest.end(), abc, abc + 3);
+        }
+        if (!rest.empty()) {
+            cMaterial& c = groups.emplace_back();
+            c.faceCount = static_cast<int32_t>(rest.size() / 3);
+            c.indices = std::make_unique_for_overwrite<uint16_t[]>(rest.size());
+            std::copy(rest.begin(), rest.end(), c.indices.get());
+            c.faceNormals = std::make_unique<float[]>(rest.size());
+            c.ambient = {0, 0, 0, 1};
+            c.diffuse = {1, 1, 1, 1};
+            c.specular = {0, 0, 0, 1};
         }
         m.materialCount = static_cast<int32_t>(groups.size());
         if (!groups.empty()) {

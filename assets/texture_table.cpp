@@ -137,11 +137,6 @@ bool fitTextureSize(int& size) {
     return fitTextureSize(size, maxSize);
 }
 
-bool isConfinedName(const char* name) {
-    if (!name) return false;
-    return !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
-}
-
 int findTexture(const Engine& e, const char* name) {
     if (!name) return -1;
     for (int s = 0; s < kTextureSlots; ++s)
@@ -402,6 +397,7 @@ int detectAssetKind(const std::string& dataFolder, const char* name) {
         AssetKind kind;
     } kProbes[] = {
         {"gfx", kAssetMesh},          {"3ds", kAssetMesh},          {"obj", kAssetMesh},
+        {"gltf", kAssetMesh},         {"glb", kAssetMesh},
         {"png", kAssetImage},         {"jpg", kAssetImage},         {"vp", kAssetArbVertex},
         {"fp", kAssetArbFragment},    {"vert", kAssetGlslVertex},   {"frag", kAssetGlslFragment},
     };

@@ -5,6 +5,7 @@
 // operations that would create a texture return 0 (or false) and change nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ enum AssetKind : int {
 // reason, and stays empty when no file was found.
 std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
                                      int& components, std::string* why = nullptr);
+// loadImage of a picture held in memory (a mesh file's embedded image), through the
+// same header checks; why, when given, says the reason of a refusal.
+std::unique_ptr<uint8_t[]> loadImageBytes(const uint8_t* data, size_t size, int maxSize, int& width, int& height,
+                                          int& components, std::string* why = nullptr);
 // loadImage of "<data folder><name>" at the engine's maximum texture size; a file
 // that is there but refused or undecodable is reported once per name.
 std::unique_ptr<uint8_t[]> loadImageReported(Engine& e, const std::string& name, int& width, int& height,
@@ -69,6 +74,10 @@ int16_t loadEmbossPair(Engine& e, const char* name);
 // must know: kMapsTransparent (the base has alpha), kMapsNormal (a normal map is on).
 enum MaterialMaps : int { kMapsTransparent = 1, kMapsNormal = 2 };
 int loadMaterialMaps(Engine& e, cMaterial& mat, const char* baseName);
+// A texture from a picture in memory (assets/texture_embedded.cpp), recorded under
+// the lookup name (a later request for the name returns the same slot). 0 when the
+// picture is refused (reported once per name) or the table is full.
+int16_t loadEmbeddedTexture(Engine& e, const char* name, const uint8_t* data, size_t size, int wrap);
 // "swaptex": exchanges lookup names and component counts of two occupied slots.
 void swapTextureNames(Engine& e, int a, int b);
 // Marks a slot occupied by a texture object of that size and lookup name.

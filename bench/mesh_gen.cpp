@@ -1,5 +1,6 @@
 #include "bench/mesh_gen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -138,5 +139,91 @@ bool writeGrid3ds(const std::string& path, int meshes, int w, int h) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = fwrite(o.b.data(), 1, o.b.size(), f) == o.b.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool writeGridGlb(const std::string& path, int meshes, int w, int h) {
+    // One binary buffer: per mesh positions, normals, coordinates (interleaved
+    // apart, as exporters write them) and uint32 indices; one node per mesh, each
+    // placed by a translation and a turn.
+    Writer bin;
+    std::string views, accessors, meshList, nodes;
+    auto view = [&](size_t offset, size_t length) {
+        char s[96];
+        snprintf(s, sizeof s, "%s{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu}", views.empty() ? "" : ",", offset,
+                 length);
+        views += s;
+        return std::count(views.begin(), views.end(), '{') - 1;
+    };
+    auto accessor = [&](long v, int type, long count, const char* kind) {
+        char s[128];
+        snprintf(s, sizeof s, "%s{\"bufferView\":%ld,\"componentType\":%d,\"count\":%ld,\"type\":\"%s\"}",
+                 accessors.empty() ? "" : ",", v, type, count, kind);
+        accessors += s;
+        return std::count(accessors.begin(), accessors.end(), '{') - 1;
+    };
+    for (int m = 0; m < meshes; ++m) {
+        float p[3], uv[2];
+        size_t at = bin.b.size();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                gridPoint(m, x, y, w, h, p, uv);
+                for (float c : p) bin.f32(c);
+            }
+        long pos = accessor(view(at, bin.b.size() - at), 5126, long(w) * h, "VEC3");
+        at = bin.b.size();
+        for (int k = 0; k < w * h; ++k)
+            for (float c : {0.0f, 1.0f, 0.0f}) bin.f32(c);
+        long nrm = accessor(view(at, bin.b.size() - at), 5126, long(w) * h, "VEC3");
+        at = bin.b.size();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                gridPoint(m, x, y, w, h, p, uv);
+                bin.f32(uv[0]);
+                bin.f32(uv[1]);
+            }
+        long tex = accessor(view(at, bin.b.size() - at), 5126, long(w) * h, "VEC2");
+        at = bin.b.size();
+        for (int y = 0; y + 1 < h; ++y)
+            for (int x = 0; x + 1 < w; ++x) {
+                uint32_t a = static_cast<uint32_t>(y * w + x), c = a + static_cast<uint32_t>(w);
+                for (uint32_t v : {a, c + 1, a + 1, a, c, c + 1}) bin.u32(v);
+            }
+        long ind = accessor(view(at, bin.b.size() - at), 5125, 6L * (w - 1) * (h - 1), "SCALAR");
+        char s[256];
+        snprintf(s, sizeof s,
+                 "%s{\"primitives\":[{\"attributes\":{\"POSITION\":%ld,\"NORMAL\":%ld,\"TEXCOORD_0\":%ld},\"indices\":%ld,"
+                 "\"material\":0}]}",
+                 m ? "," : "", pos, nrm, tex, ind);
+        meshList += s;
+        snprintf(s, sizeof s, "%s{\"mesh\":%d,\"translation\":[0,%d,0],\"rotation\":[0,0.0998334,0,0.9950042]}", m ? "," : "",
+                 m, 10 * m);
+        nodes += s;
+    }
+    std::string sceneNodes;
+    for (int m = 0; m < meshes; ++m) {
+        if (m) sceneNodes += ',';
+        sceneNodes += std::to_string(m);
+    }
+    std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + sceneNodes +
+                       "]}],\"nodes\":[" + nodes + "],\"meshes\":[" + meshList +
+                       "],\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.8,0.7,0.6,1]}}],"
+                       "\"buffers\":[{\"byteLength\":" + std::to_string(bin.b.size()) + "}],\"bufferViews\":[" + views +
+                       "],\"accessors\":[" + accessors + "]}";
+    while (json.size() % 4) json += ' ';
+    while (bin.b.size() % 4) bin.b.push_back(0);
+    Writer out;
+    out.b.insert(out.b.end(), {'g', 'l', 'T', 'F'});
+    out.u32(2);
+    out.u32(static_cast<uint32_t>(12 + 8 + json.size() + 8 + bin.b.size()));
+    out.u32(static_cast<uint32_t>(json.size()));
+    out.u32(0x4E4F534A);
+    out.b.insert(out.b.end(), json.begin(), json.end());
+    out.u32(static_cast<uint32_t>(bin.b.size()));
+    out.u32(0x004E4942);
+    out.b.insert(out.b.end(), bin.b.begin(), bin.b.end());
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(out.b.data(), 1, out.b.size(), f) == out.b.size();
     return fclose(f) == 0 && ok;
 }

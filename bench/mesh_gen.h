@@ -11,3 +11,7 @@ bool writeGridObj(const std::string& path, int blocks, int w, int h);
 // group over all faces), with one material that names a texture map. Its counts
 // are 16-bit: w x h and 2 (w - 1)(h - 1) must stay below 65,536.
 bool writeGrid3ds(const std::string& path, int meshes, int w, int h);
+
+// A binary glTF (.glb) of `meshes` grid meshes (w x h vertices with normals and
+// coordinates, uint32 indices), each placed by its own node.
+bool writeGridGlb(const std::string& path, int meshes, int w, int h);

@@ -1,14 +1,15 @@
 // Mesh loading speed: our readers through loadObject beside assimp reading the same
 // files (no post-processing), median of several runs. The files are generated on
 // the first run: a ~50 MB OBJ of several blocks with texture coordinates, a large
-// 3DS file, and a single 65,000-vertex OBJ mesh.
+// 3DS file, a single 65,000-vertex OBJ mesh and a glTF of over a million triangles.
 //
-//   bench_mesh_load [folder] [runs]     (defaults: /tmp/valdrin-mesh-bench, 5)
+//   bench_mesh_load [folder] [runs] [only]   (defaults: /tmp/valdrin-mesh-bench, 5, every file;
+//                                            only: the file whose name starts so)
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Process CPU time (every thread), so a busy shared machine does not count.
 double nowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
         // 3DS counts are 16-bit: 182 x 182 vertices make 65,522 faces.
         {"sheets3d", "3ds", [](const std::string& p) { return writeGrid3ds(p, 36, 182, 182); }},
         {"single", "obj", [](const std::string& p) { return writeGridObj(p, 1, 260, 250); }},
+        // Four meshes of 360 x 360 vertices: 1,031,048 triangles.
+        {"grids", "glb", [](const std::string& p) { return writeGridGlb(p, 4, 360, 360); }},
     };
     for (const File& f : files) {
         fs::path p = dir / (std::string(f.name) + "." + f.ext);
@@ -101,10 +106,13 @@ int main(int argc, char** argv) {
 
     Engine e;   // no window: loadObject parses, builds and computes normals and bounds
     e.dataFolder = dir.string() + "/";
-    printf("median of %d runs (ours: loadObject, with normals and bounds; assimp: ReadFile, no post-processing)\n\n", runs);
+    printf("median process CPU time of %d alternated runs (ours: loadObject, with normals and bounds; assimp: "
+           "ReadFile, no post-processing)\n\n", runs);
     printf("%-14s %9s %8s %9s %8s %11s %11s %7s\n", "file", "MB", "meshes", "vertices", "faces", "ours ms", "assimp ms", "ratio");
+    const std::string only = argc > 3 ? argv[3] : "";
     for (const File& f : files) {
         fs::path p = dir / (std::string(f.name) + "." + f.ext);
+        if (p.filename().string().rfind(only, 0) != 0) continue;
         std::vector<double> ours, theirs;
         Counts oc, ac;
         for (int r = 0; r < runs; ++r) {

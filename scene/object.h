@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets/mesh.h"
 
@@ -76,9 +77,28 @@ void setDefaultPrimitive(Engine& e, int primitive);
 // file is closed here.
 bool load3dsFile(Engine& e, cObject& obj, FILE* file);
 bool load3dsBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size);
-// OBJ. False only when the file cannot be opened.
+// OBJ with its MTL libraries (read from the data folder). False only when the file
+// cannot be opened. What was skipped or not found is said in one line per file
+// (the path names it; the buffer form without a path says nothing).
 bool loadObjFile(Engine& e, cObject& obj, const std::string& path);
 bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size);
+bool loadObjBuffer(Engine& e, cObject& obj, const char* text, size_t size, const std::string& path);
+// One mesh file by its extension (.gfx, .3ds, .obj, .gltf, .glb), with its
+// diagnostics: false when it is missing or refused (the loader then tries the next).
+bool loadMeshFile(Engine& e, cObject& obj, const std::string& path);
+// glTF 2.0 (.gltf with its buffers and images in the same folder, or .glb). False
+// when the file is missing or refused; a refusal is reported with its reason (the
+// buffer form hands it back in error instead).
+bool loadGltfFile(Engine& e, cObject& obj, const std::string& path);
+bool loadGltfBuffer(Engine& e, cObject& obj, const uint8_t* data, size_t size, const std::string& path,
+                    std::string* error = nullptr);
+// The texture names a mesh file asks for, found as loadObject finds the file (gfx,
+// 3ds, obj with its material libraries, gltf, glb); file receives the extension
+// used. False when none of them reads. Embedded pictures are not listed; a map
+// name is found by its base name or, failing that, by the whole name (file).
+struct TextureRequest;
+bool meshFileTextures(const std::string& dataFolder, const std::string& name, std::string& file,
+                      std::vector<TextureRequest>& textures);
 // gfx. On false (missing, reserved byte set, truncated or inconsistent) the object
 // is not changed, so the loader can fall back to the 3DS and OBJ files. A version-1
 // file gets normals computed and is rewritten as version 2, with a warning.

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -72,11 +75,15 @@ void computeBounds(cObject& obj) {
         const float* v = m.vertices.get();
         for (int32_t j = 0; v && j < m.vertexCount; ++j) {
             for (int k = 0; k < 3; ++k) {
-                // Truncated toward zero: the corners are whole numbers.
-                float t = std::trunc(v[3 * j + k]);
-                lo[k] = std::min(lo[k], t);
-                hi[k] = std::max(hi[k], t);
+                lo[k] = std::min(lo[k], v[3 * j + k]);
+                hi[k] = std::max(hi[k], v[3 * j + k]);
             }
+        }
+        // Truncated toward zero: the corners are whole numbers. Truncation keeps
+        // the order, so the truncated extremes are the extremes truncated.
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::trunc(lo[k]);
+            hi[k] = std::trunc(hi[k]);
         }
         writeCorners(lo, hi, m.localCorners);
         for (int k = 0; k < 3; ++k) {
@@ -86,6 +93,45 @@ void computeBounds(cObject& obj) {
         writeCorners(objLo, objHi, obj.localCorners);
     }
 }
+
+namespace {
+
+// Faces whose normals are made unit together (a multiple of four).
+constexpr int32_t kFaceBatch = 64;
+
+// Face normals (3 per face, each with its squared length given) made unit and
+// turned by sign; a zero one stays zero. Four at a time where the processor has
+// SSE: its root and division round as the one-at-a-time ones do.
+void normaliseFaces(float* normals, const float* squares, int32_t count, float sign) {
+    int32_t f = 0;
+#if defined(__SSE__)
+    const __m128 zero = _mm_setzero_ps(), signs = _mm_set1_ps(sign);
+    for (; f + 4 <= count; f += 4) {
+        const __m128 l2 = _mm_loadu_ps(squares + f);
+        const __m128 positive = _mm_cmpgt_ps(l2, zero);
+        // sign / sqrt(l2) where l2 > 0, else sign (the root of 0 is never divided by).
+        const __m128 root = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(positive, l2), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+        alignas(16) float scale[4];
+        _mm_store_ps(scale, _mm_div_ps(signs, root));
+        for (int k = 0; k < 4; ++k) {
+            float* q = normals + 3 * (f + k);
+            q[0] *= scale[k];
+            q[1] *= scale[k];
+            q[2] *= scale[k];
+        }
+    }
+#endif
+    for (; f < count; ++f) {
+        const float l2 = squares[f];
+        const float scale = l2 > 0.0f ? sign / std::sqrt(l2) : sign;
+        float* q = normals + 3 * f;
+        q[0] *= scale;
+        q[1] *= scale;
+        q[2] *= scale;
+    }
+}
+
+}  // namespace
 
 void computeNormals(cObject& obj) {
     const float sign = obj.frontFace == GL_CW ? -1.0f : 1.0f;
@@ -97,31 +143,56 @@ void computeNormals(cObject& obj) {
         if (!m.normals) m.normals = std::make_unique<float[]>(3 * static_cast<size_t>(n));
         float* vn = m.normals.get();
         const float* p = m.vertices.get();
-        std::fill(vn, vn + 3 * static_cast<size_t>(n), 0.0f);
-        uses.assign(static_cast<size_t>(n), 0);
+        // Where the file gave every normal only the face normals are made.
+        const float* given = m.givenNormals.get();
+        bool allGiven = given != nullptr;
+        for (int32_t j = 0; allGiven && j < n; ++j)
+            allGiven = given[3 * j] != 0.0f || given[3 * j + 1] != 0.0f || given[3 * j + 2] != 0.0f;
+        if (!allGiven) {
+            std::fill(vn, vn + 3 * static_cast<size_t>(n), 0.0f);
+            uses.assign(static_cast<size_t>(n), 0);
+        }
         // Vertex normals are the mean of the normals of the faces using each vertex:
         // accumulated face by face, then divided, so the pass stays linear.
         for (int g = 0; g < m.materialCount; ++g) {
             cMaterial& mat = m.materials[g];
             if (mat.faceCount <= 0 || !mat.indices) continue;
             if (!mat.faceNormals) mat.faceNormals = std::make_unique<float[]>(3 * static_cast<size_t>(mat.faceCount));
-            for (int32_t f = 0; f < mat.faceCount; ++f) {
-                const uint16_t* idx = &mat.indices[3 * f];
-                float* fn = &mat.faceNormals[3 * f];
-                if (idx[0] >= n || idx[1] >= n || idx[2] >= n) {
-                    fn[0] = fn[1] = fn[2] = 0.0f;
-                    continue;
+            const uint16_t* const indices = mat.indices.get();
+            float* const faceNormals = mat.faceNormals.get();
+            // Cross products a few faces at a time, then made unit together.
+            int32_t f = 0;
+            while (f < mat.faceCount) {
+                const int32_t batch = std::min<int32_t>(kFaceBatch, mat.faceCount - f);
+                float squares[kFaceBatch];
+                for (int32_t k = 0; k < batch; ++k) {
+                    const uint16_t* idx = indices + 3 * (f + k);
+                    float* fn = faceNormals + 3 * (f + k);
+                    const uint16_t i0 = idx[0], i1 = idx[1], i2 = idx[2];
+                    if (i0 >= n || i1 >= n || i2 >= n) {
+                        fn[0] = fn[1] = fn[2] = 0.0f;
+                        squares[k] = 0.0f;
+                        continue;
+                    }
+                    const float* p0 = p + 3 * i0;
+                    const float* p1 = p + 3 * i1;
+                    const float* p2 = p + 3 * i2;
+                    const float a0 = p1[0] - p0[0], a1 = p1[1] - p0[1], a2 = p1[2] - p0[2];
+                    const float b0 = p2[0] - p0[0], b1 = p2[1] - p0[1], b2 = p2[2] - p0[2];
+                    // (P1 - P0) x (P2 - P0) leaves a counter-clockwise front face.
+                    const float c0 = a1 * b2 - a2 * b1, c1 = a2 * b0 - a0 * b2, c2 = a0 * b1 - a1 * b0;
+                    fn[0] = c0;
+                    fn[1] = c1;
+                    fn[2] = c2;
+                    squares[k] = c0 * c0 + c1 * c1 + c2 * c2;
                 }
-                const float* p0 = p + 3 * idx[0];
-                const float* p1 = p + 3 * idx[1];
-                const float* p2 = p + 3 * idx[2];
-                const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-                const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-                // (P1 - P0) x (P2 - P0) leaves a counter-clockwise front face.
-                float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-                float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-                float scale = len > 0.0f ? sign / len : sign;
-                for (int k = 0; k < 3; ++k) fn[k] = c[k] * scale;
+                normaliseFaces(faceNormals + 3 * f, squares, batch, sign);
+                f += batch;
+            }
+            for (int32_t f = 0; !allGiven && f < mat.faceCount; ++f) {
+                const uint16_t* idx = indices + 3 * f;
+                const float* fn = faceNormals + 3 * f;
+                if (idx[0] >= n || idx[1] >= n || idx[2] >= n) continue;
                 // A corner repeated within the face counts the face once.
                 for (int k = 0; k < 3; ++k) {
                     if ((k > 0 && idx[k] == idx[0]) || (k > 1 && idx[k] == idx[1])) continue;
@@ -134,12 +205,22 @@ void computeNormals(cObject& obj) {
             }
         }
         // A vertex no face uses keeps a zero normal: it is never drawn.
-        for (int32_t j = 0; j < n; ++j) {
+        for (int32_t j = 0; !allGiven && j < n; ++j) {
             if (uses[j] > 1) {
                 float inv = 1.0f / static_cast<float>(uses[j]);
                 vn[3 * j] *= inv;
                 vn[3 * j + 1] *= inv;
                 vn[3 * j + 2] *= inv;
+            }
+        }
+        // Normals the file gave win over computed ones (turned with the winding).
+        if (given) {
+            for (int32_t j = 0; j < n; ++j) {
+                const float* g = given + 3 * j;
+                if (g[0] == 0.0f && g[1] == 0.0f && g[2] == 0.0f) continue;
+                vn[3 * j] = sign * g[0];
+                vn[3 * j + 1] = sign * g[1];
+                vn[3 * j + 2] = sign * g[2];
             }
         }
     }
@@ -211,6 +292,24 @@ void scaleVertices(cObject& obj, float sx, float sy, float sz) {
             v[3 * j] *= sx;
             v[3 * j + 1] *= sy;
             v[3 * j + 2] *= sz;
+        }
+        // Given normals follow the surface: scaled by the inverse, made unit again.
+        // A zero scale flattens the mesh; its normals are then computed.
+        float* g = m.givenNormals.get();
+        for (int32_t j = 0; g && j < m.vertexCount; ++j) {
+            float* q = g + 3 * j;
+            if (sx == 0.0f || sy == 0.0f || sz == 0.0f) {
+                q[0] = q[1] = q[2] = 0.0f;
+                continue;
+            }
+            q[0] /= sx;
+            q[1] /= sy;
+            q[2] /= sz;
+            const float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+            const float inv = len > 0.0f && std::isfinite(len) ? 1.0f / len : 0.0f;
+            q[0] *= inv;
+            q[1] *= inv;
+            q[2] *= inv;
         }
     }
     computeBounds(obj);

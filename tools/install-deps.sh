@@ -23,7 +23,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(lua5.4 libassimp-dev libirrlicht-dev time valgrind) ;;
+    --bench) packages+=(lua5.4 libassimp-dev assimp-testmodels libirrlicht-dev time valgrind) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(dpkg-dev file) ;;
     --cluster) packages+=(slurm-wlm munge python3) ;;

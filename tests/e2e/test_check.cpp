@@ -135,4 +135,29 @@ TEST_F(Check, MistypedScriptsAreReportedWithTheirLines) {
     }
 }
 
+TEST_F(Check, KnowsTheMapsOfMaterialLibrariesAndGltfPictures) {
+    // An OBJ whose library names a map with an extension the lookup does not add,
+    // one outside the folder and one missing; a glTF naming a picture file, and a
+    // glb found by load() after every other format.
+    std::ofstream(data / "lamp.obj") << "mtllib lamp.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                        "usemtl shade\nf 1 2 3\nusemtl foot\nf 1 3 2\nusemtl glow\nf 2 1 3\n";
+    std::ofstream(data / "lamp.mtl") << "newmtl shade\nmap_Kd -s 2 2 1 shade.tga\nnewmtl foot\nmap_Kd ../foot.png\n"
+                                        "newmtl glow\nmap_Kd glow.png\n";
+    fs::copy_file(fs::path(VALDRIN_DATA_DIR) / "planks.png", data / "shade.tga");
+    const Bytes bin = cat({lef({0, 0, 0, 1, 0, 0, 0, 1, 0})});
+    std::ofstream(data / "vase.gltf")
+        << R"({"asset":{"version":"2.0"},"nodes":[{"mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],)"
+           R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],"textures":[{"source":0}],)"
+           R"("images":[{"uri":"glaze.png"}],"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,)" +
+               base64(bin) + R"("}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}]})";
+    writeBytes("urn.glb", glb(R"({"asset":{"version":"2.0"}})", {}));
+    script("a = load(\"lamp\");\nb = load(\"vase\");\nc = load(\"urn\");\n");
+    RunResult r = check();
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "lamp.obj: texture \"../foot.png\" lies outside the data folder and is not loaded\n"
+                     "lamp.obj: texture \"glow.png\" not found\n"
+                     "vase.gltf: texture \"glaze.png\" not found\n");
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // never outside the data folder.
 #include "gl_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "assets/mesh_readers.h"
@@ -198,6 +201,109 @@ TEST_F(MeshGl, BakedLightmapsAreFoundWithoutRegardToCase) {
     EXPECT_EQ(hall.meshes[0].materials[0].texture[kTexLightmap], 0);
     EXPECT_TRUE(hall.meshes[0].materials[0].lightmapCoords);
     EXPECT_EQ(findTexture(*e, "hall_00_LITE"), -1);
+}
+
+// A square facing the camera, 20 units wide, drawn in a frame of the engine at
+// 50 units in front of it; the colours at points above and below its middle.
+class MeshTextureGl : public MeshGl {
+protected:
+    void SetUp() override {
+        MeshGl::SetUp();
+        if (HasFatalFailure()) return;
+        e->clearColour = {0, 0, 1, 0};
+    }
+    // Top half red, bottom half green: a coordinate turned upside down shows.
+    void picture(const std::string& file) {
+        ASSERT_TRUE(saveImage((data / file).string(), 64, 64, 24, [](int, int y) {
+            return y < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+        }));
+    }
+    Bytes pictureBytes(const std::string& file) {
+        picture(file);
+        std::ifstream in(data / file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    std::pair<Rgb, Rgb> topAndBottom(const char* name) {
+        const int slot = loadObject(*e, name);
+        EXPECT_GE(slot, 0);
+        cObject& o = *e->objects.at(slot);
+        o.position = {0, 0, -50};
+        updateMatrix(o);
+        o.active = true;
+        EXPECT_TRUE(drawFrame());
+        std::pair<Rgb, Rgb> c{at(0, 5, -50), at(0, -5, -50)};
+        finishFrame();
+        deleteObject(*e, slot);
+        return c;
+    }
+};
+
+// The square for glTF: positions, coordinates with v from the top, indices.
+Bytes squareBin() {
+    return cat({lef({-10, -10, 0, 10, -10, 0, 10, 10, 0, -10, 10, 0}), lef({0, 1, 1, 1, 1, 0, 0, 0}),
+                leu16({0, 1, 2, 0, 2, 3})});
+}
+std::string squareGltf(const std::string& buffer, const std::string& image, const std::string& moreViews = "") {
+    return R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2,"material":0}]}],)"
+           R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],)"
+           R"("textures":[{"source":0}],"images":[)" + image + R"(],"buffers":[)" + buffer + R"(],)"
+           R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":32},)"
+           R"({"buffer":0,"byteOffset":80,"byteLength":12})" + moreViews + R"(],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},)"
+           R"({"bufferView":1,"componentType":5126,"count":4,"type":"VEC2"},)"
+           R"({"bufferView":2,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+}
+
+TEST_F(MeshTextureGl, AGltfSquareShowsItsTextureUprightFromEachContainer) {
+    // .gltf beside its .bin and picture; .glb with the picture in the binary chunk;
+    // .gltf with both as data URIs.
+    bytes("apart.bin", squareBin());
+    picture("apart.png");
+    writeFile("apart.gltf", squareGltf(R"({"byteLength":92,"uri":"apart.bin"})", R"({"uri":"apart.png"})"));
+    const Bytes png = pictureBytes("inside.png");
+    Bytes bin = squareBin();
+    bin.resize(96, 0);
+    bin = cat({bin, png});
+    bytes("packed.glb", glb(squareGltf(R"({"byteLength":)" + std::to_string(bin.size()) + "}",
+                                       R"({"bufferView":3,"mimeType":"image/png"})",
+                                       R"(,{"buffer":0,"byteOffset":96,"byteLength":)" + std::to_string(png.size()) + "}"),
+                            bin));
+    writeFile("inline.gltf", squareGltf(R"({"byteLength":92,"uri":"data:application/octet-stream;base64,)" +
+                                            base64(squareBin()) + R"("})",
+                                        R"({"uri":"data:image/png;base64,)" + base64(png) + R"("})"));
+    std::filesystem::remove(data / "inside.png");
+    for (const char* name : {"apart", "packed", "inline"}) {
+        auto [top, bottom] = topAndBottom(name);
+        EXPECT_TRUE(near(top, {255, 0, 0})) << name << ": top " << top;
+        EXPECT_TRUE(near(bottom, {0, 255, 0})) << name << ": bottom " << bottom;
+    }
+}
+
+TEST_F(MeshTextureGl, MtlColoursAndMapsReachThePixels) {
+    picture("stripes.tga.png");   // found by its name without the extension ".tga"
+    picture("grain.tga");         // found by its whole name
+    writeFile("m.mtl", "newmtl tinted\nKd 0.5 0.5 0.5\nmap_Kd -s 1 1 1 stripes.tga\n"
+                       "newmtl whole\nmap_Kd grain.tga\nnewmtl blue\nKd 0 0 1\n");
+    const std::string square = "mtllib m.mtl\nv -10 -10 0\nv 10 -10 0\nv 10 10 0\nv -10 10 0\n"
+                               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    struct Case {
+        const char* name;
+        const char* material;
+        Rgb top, bottom;
+    } cases[] = {
+        {"tinted", "tinted", {128, 0, 0}, {0, 128, 0}},
+        {"whole", "whole", {255, 0, 0}, {0, 255, 0}},
+        {"blue", "blue", {0, 0, 255}, {0, 0, 255}},
+        {"missing", "nowhere", {255, 255, 255}, {255, 255, 255}},
+    };
+    e->clearColour = {0, 0, 0, 0};
+    for (const Case& c : cases) {
+        writeFile(std::string(c.name) + ".obj", square + "usemtl " + c.material + "\nf 1/1 2/2 3/3 4/4\n");
+        auto [top, bottom] = topAndBottom(c.name);
+        EXPECT_TRUE(near(top, c.top)) << c.name << ": top " << top;
+        EXPECT_TRUE(near(bottom, c.bottom)) << c.name << ": bottom " << bottom;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -133,4 +135,62 @@ inline std::vector<float> vertices(const cMesh& m) {
 }
 inline std::vector<float> texCoords(const cMesh& m) {
     return std::vector<float>(m.texCoords.get(), m.texCoords.get() + 2 * m.texCoordCount);
+}
+
+// A temporary data folder for mesh files that name other files (MTL libraries,
+// glTF buffers and images).
+struct MeshFolder {
+    std::string path;   // ends in '/'
+    MeshFolder() {
+        char tmpl[] = "/tmp/valdrin-meshes-XXXXXX";
+        path = std::string(mkdtemp(tmpl)) + "/";
+    }
+    ~MeshFolder() { std::filesystem::remove_all(path); }
+    MeshFolder(const MeshFolder&) = delete;
+    MeshFolder& operator=(const MeshFolder&) = delete;
+    void write(const std::string& name, const std::string& bytes) const {
+        if (FILE* f = fopen((path + name).c_str(), "wb")) {
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+    }
+    void write(const std::string& name, const Bytes& bytes) const {
+        write(name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+inline std::vector<float> givenNormals(const cMesh& m) {
+    if (!m.givenNormals) return {};
+    return std::vector<float>(m.givenNormals.get(), m.givenNormals.get() + 3 * m.vertexCount);
+}
+
+// glTF pieces: little-endian buffers, base64 for data URIs, the GLB container.
+inline std::string base64(const Bytes& b) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string s;
+    for (size_t i = 0; i < b.size(); i += 3) {
+        uint32_t v = uint32_t(b[i]) << 16 | (i + 1 < b.size() ? uint32_t(b[i + 1]) << 8 : 0) |
+                     (i + 2 < b.size() ? b[i + 2] : 0);
+        s += k[v >> 18 & 63];
+        s += k[v >> 12 & 63];
+        s += i + 1 < b.size() ? k[v >> 6 & 63] : '=';
+        s += i + 2 < b.size() ? k[v & 63] : '=';
+    }
+    return s;
+}
+inline Bytes glb(const std::string& json, const Bytes& bin) {
+    std::string j = json;
+    while (j.size() % 4) j += ' ';
+    Bytes b = bin;
+    while (b.size() % 4) b.push_back(0);
+    const uint32_t total = static_cast<uint32_t>(12 + 8 + j.size() + (bin.empty() ? 0 : 8 + b.size()));
+    Bytes out = cat({Bytes{'g', 'l', 'T', 'F'}, le32(2), le32(total), le32(static_cast<uint32_t>(j.size())),
+                     le32(0x4E4F534A), Bytes(j.begin(), j.end())});
+    if (!bin.empty()) out = cat({out, le32(static_cast<uint32_t>(b.size())), le32(0x004E4942), b});
+    return out;
+}
+inline Bytes leu16(std::initializer_list<uint16_t> vs) {
+    Bytes b;
+    for (uint16_t v : vs) b = cat({b, le16(v)});
+    return b;
 }

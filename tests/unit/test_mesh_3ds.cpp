@@ -84,11 +84,28 @@ TEST(Reader3ds, GroupsLinkOnlyToMaterialsReadBefore) {
     EXPECT_EQ(triangles(p.meshes[0].materials[1]), (std::vector<int>{0, 2, 3}));
 }
 
-TEST(Reader3ds, FacesWithoutGroupsGiveVerticesButNoTriangles) {
-    Parsed p = parse(file({quadMesh("Plain", {})}));
-    ASSERT_EQ(p.meshes.size(), 1u);
-    EXPECT_EQ(p.meshes[0].vertexCount, 4);
-    EXPECT_EQ(p.meshes[0].materialCount, 0);
+TEST(Reader3ds, FacesOfNoMaterialGroupAreDrawnInOneDefaultGroup) {
+    const std::array<float, 4> white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    // No face groups at all: every face in the one default group.
+    Parsed plain = parse(file({quadMesh("Plain", {})}));
+    ASSERT_EQ(plain.meshes.size(), 1u);
+    ASSERT_EQ(plain.meshes[0].materialCount, 1);
+    const cMaterial& g = plain.meshes[0].materials[0];
+    EXPECT_EQ(triangles(g), (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(g.diffuse, white);
+    EXPECT_EQ(g.ambient, black);
+    EXPECT_EQ(g.specular, black);
+    EXPECT_TRUE(plain.textures.empty());
+
+    // A face in a group whose material is not found joins the default group after
+    // the material groups; a grouped face is not drawn twice.
+    Parsed mixed = parse(file({material("Red", {chunk(0xA020, {colour(0x0011, 255, 0, 0)})}),
+                               quadMesh("Box", {group("Red", {0}), group("Missing", {1})})}));
+    ASSERT_EQ(mixed.meshes[0].materialCount, 2);
+    EXPECT_EQ(triangles(mixed.meshes[0].materials[0]), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mixed.meshes[0].materials[0].diffuse, (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(triangles(mixed.meshes[0].materials[1]), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(mixed.meshes[0].materials[1].diffuse, white);
 }
 
 TEST(Reader3ds, AllBlackColoursBecomeWhiteDiffuse) {
@@ -106,7 +123,7 @@ TEST(Reader3ds, AllBlackColoursBecomeWhiteDiffuse) {
     };
     for (const Case& c : cases) {
         Parsed p = parse(file({material("M", {chunk(0xA020, {c.diffuse}), chunk(0xA030, {c.specular})}),
-                               quadMesh("Box", {group("M", {0})})}));
+                               quadMesh("Box", {group("M", {0, 1})})}));
         ASSERT_EQ(p.meshes.size(), 1u) << c.what;
         ASSERT_EQ(p.meshes[0].materialCount, 1) << c.what;
         EXPECT_EQ(p.meshes[0].materials[0].diffuse, c.expected) << c.what;
@@ -127,7 +144,7 @@ TEST(Reader3ds, TransparencyBecomesTheAlphaOfAllThreeColours) {
     };
     for (const Case& c : cases) {
         Parsed p = parse(file({material("M", {chunk(0xA020, {colour(0x0011, 10, 20, 30)}), c.chunks}),
-                               quadMesh("Box", {group("M", {0})})}));
+                               quadMesh("Box", {group("M", {0, 1})})}));
         ASSERT_EQ(p.meshes[0].materialCount, 1) << c.what;
         const cMaterial& g = p.meshes[0].materials[0];
         EXPECT_FLOAT_EQ(g.ambient[3], c.alpha) << c.what;
