@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/command_log.h"
 #include "app/element_kinds.h"
 #include "app/gl_context.h"
+#include "app/inspector.h"
 #include "app/script_runner.h"
 #include "assets/font_descriptor.h"
 #include "assets/texture_table.h"
@@ -38,7 +40,12 @@ void releaseKind(Engine& e, uint8_t classId) {
 
 }  // namespace
 
-Engine::Engine() { resetEngine(*this); }
+Engine::Engine() {
+    resetEngine(*this);
+    // The inspector's Script panel shows what the script printed.
+    printHook = logPrintedLine;
+    printHookContext = this;
+}
 
 Engine::~Engine() {
     if (freeImageUsers > 0 && --freeImageUsers == 0) FreeImage_DeInitialise();
@@ -68,6 +75,7 @@ void resetEngine(Engine& e) {
     e.bloom.clear();
     e.radio.clear();
     e.runner.reset();
+    e.commandLog = makeOwned<CommandLog>();
     e.fontTexture = 0;
     e.font.reset();
     e.cubeMapTexture = 0;
@@ -155,6 +163,7 @@ void releaseEngine() {
     }
     deleteAllTextures(*e);
     e->font.reset();
+    releaseInspector(*e);
     if (e->hasContext) destroyWindowAndContext(*e);
     delete e;
     gEngine = nullptr;

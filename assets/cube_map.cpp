@@ -96,6 +96,7 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
     char lookup[24];
     snprintf(lookup, sizeof lookup, "CUBEMAP%d", slot);
     recordSlot(e.textures[slot], tex, components, width, height, lookup);
+    e.textures[slot].cube = 1;
     restoreFilter();
     if (makeEnvironment) e.cubeMapTexture = slot;
     return static_cast<int16_t>(slot);

@@ -108,6 +108,7 @@ void recordSlot(TextureSlot& t, uint32_t glName, int components, int width, int 
     t.glName = glName;
     t.components = static_cast<uint8_t>(components);
     t.inUse = 1;
+    t.cube = 0;
     t.width = static_cast<int16_t>(width);
     t.height = static_cast<int16_t>(height);
     snprintf(t.name, sizeof t.name, "%s", name);
@@ -322,6 +323,7 @@ bool rebuildRenderTexture(Engine& e, int& slot, bool cube) {
         uploadTexture(e, pixels.get(), 3, GL_RGB, w, h, GL_TEXTURE_2D);
     }
     recordRenderSlot(e, slot, tex, w, h);
+    e.textures[slot].cube = cube ? 1 : 0;
     e.filterMode = savedMode;
     e.anisotropic = savedAnisotropic;
     e.trilinear = savedTrilinear;
@@ -424,6 +426,7 @@ void deleteTexture(Engine& e, int s) {
     t.name[0] = 0;
     t.components = 0;
     t.inUse = 0;
+    t.cube = 0;
     t.width = t.height = 0;
 }
 

@@ -63,13 +63,15 @@ int swapInterval();
 
 // ---- messages -----------------------------------------------------------------
 
+// KeyUp and Char feed the inspector's text fields; the engine's own controls
+// act on KeyDown only.
 enum class MessageType : uint8_t {
-    Size, Close, KeyDown, MouseMove, LeftDown, LeftUp, RightDown, RightUp, Wheel
+    Size, Close, KeyDown, MouseMove, LeftDown, LeftUp, RightDown, RightUp, Wheel, KeyUp, Char
 };
 
 struct Message {
     MessageType type;
-    int key = 0;        // KeyDown: virtual-key code
+    int key = 0;        // KeyDown, KeyUp: virtual-key code; Char: the Unicode code point
     int x = 0, y = 0;   // mouse messages: client position (signed 16-bit range)
     int delta = 0;      // Wheel: scroll offset × 120
     int width = 0, height = 0;  // Size
