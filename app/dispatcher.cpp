@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "app/element_kinds.h"
@@ -144,9 +146,27 @@ constexpr ValueRow<Engine> kStatusRows[] = {
 static_assert(rowsFollow(kStatusRows, std::span(kStatusWords).subspan(kStatusKindWords)),
               "the words of script/vocabulary.h, in order");
 
+CommandResult routeCommand(Engine& e, const CommandRecord& rec);
+
 }  // namespace
 
 CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
+    // The engine's own code reports failure by result, but the standard library
+    // throws when memory runs out: the one place that catches it is here, where the
+    // command is refused and the program goes on.
+    try {
+        return routeCommand(e, rec);
+    } catch (const std::bad_alloc&) {
+        debugPrint("%.*s: not enough memory, the command is refused", int(strnlen(rec.name, sizeof rec.name)),
+                   rec.name);
+        // What a failed load or new gives; the others give 0.
+        return result(rec.state == kClassLoad || rec.state == kClassNew ? -1 : 0);
+    }
+}
+
+namespace {
+
+CommandResult routeCommand(Engine& e, const CommandRecord& rec) {
     switch (rec.state) {
         case kClassScene: return sceneCommand(e, rec);
         case kClassLoad: return loadCommand(e, rec);
@@ -167,6 +187,8 @@ CommandResult executeCommand(Engine& e, const CommandRecord& rec) {
     if (rec.state <= 49) return kDone;
     return kUnrecognised;
 }
+
+}  // namespace
 
 CommandResult sceneCommand(Engine& e, const CommandRecord& rec) {
     int i = matchRow(rec.name, kSceneRows);

@@ -240,10 +240,11 @@ std::span<const FrameHook> elementFrameHooks() {
         std::vector<FrameHook> all;
         for (const ElementKind& k : kKinds)
             for (const FrameHook& h : k.hooks)
-                if (h.run) all.push_back(h);
+                if (h.run) all.push_back({h.phase, h.run, k.classId});
         return all;
     }();
     return hooks;
 }
 
 static_assert(kKindCount <= kElementClassCount - 1, "one row per element class at most");
+static_assert(kElementClassCount <= kHookOwners, "every hook's owner has its place in PhaseTimes");

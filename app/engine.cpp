@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/command_log.h"
 #include "app/element_kinds.h"
 #include "app/gl_context.h"
+#include "app/inspector.h"
 #include "app/script_runner.h"
 #include "assets/font_descriptor.h"
 #include "assets/texture_table.h"
@@ -38,7 +40,12 @@ void releaseKind(Engine& e, uint8_t classId) {
 
 }  // namespace
 
-Engine::Engine() { resetEngine(*this); }
+Engine::Engine() {
+    resetEngine(*this);
+    // The inspector's Script panel shows what the script printed.
+    printHook = logPrintedLine;
+    printHookContext = this;
+}
 
 Engine::~Engine() {
     if (freeImageUsers > 0 && --freeImageUsers == 0) FreeImage_DeInitialise();
@@ -68,6 +75,7 @@ void resetEngine(Engine& e) {
     e.bloom.clear();
     e.radio.clear();
     e.runner.reset();
+    e.commandLog = makeOwned<CommandLog>();
     e.fontTexture = 0;
     e.font.reset();
     e.cubeMapTexture = 0;
@@ -127,17 +135,13 @@ bool clearScene(Engine& e, bool releaseRunner) {
     for (uint8_t c : kTableReleaseOrder) releaseKind(e, c);
     for (const ElementKind& k : elementKinds()) k.slots.count(e) = 0;
 
-    e.font.reset();
-    // Identifier 0 also means "none": without a font or a cube map, slot 0 may hold
-    // an author's texture, which a cleanup must not take away.
-    auto releaseIfNamed = [&](int slot, const char* prefix) {
-        if (slot >= 0 && slot < kTextureSlots && e.textures[slot].inUse &&
-            strncmp(e.textures[slot].name, prefix, strlen(prefix)) == 0)
-            deleteTexture(e, slot);
-    };
-    releaseIfNamed(e.fontTexture, "font");
-    releaseIfNamed(e.cubeMapTexture, "CUBEMAP");
-    e.fontTexture = 0;
+    // The font stays: the overlay and the labels keep their text after a cleanup.
+    // Identifier 0 also means "none": without a cube map it names the font's slot,
+    // which a cleanup must not take away.
+    const int cube = e.cubeMapTexture;
+    if (cube > kFontSlot && cube < kTextureSlots && e.textures[cube].inUse &&
+        strncmp(e.textures[cube].name, "CUBEMAP", 7) == 0)
+        deleteTexture(e, cube);
     e.cubeMapTexture = 0;
     return true;
 }
@@ -159,6 +163,7 @@ void releaseEngine() {
     }
     deleteAllTextures(*e);
     e->font.reset();
+    releaseInspector(*e);
     if (e->hasContext) destroyWindowAndContext(*e);
     delete e;
     gEngine = nullptr;

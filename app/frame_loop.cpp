@@ -6,6 +6,7 @@
 
 #include "app/frame_stats.h"
 #include "app/input.h"
+#include "app/inspector.h"
 #include "app/script_runner.h"
 #include "assets/font.h"
 #include "assets/screenshot.h"
@@ -69,9 +70,15 @@ bool beginFrame(Engine& e) {
 }
 
 bool advanceFrame(Engine& e) {
+    if (e.inspecting) [[unlikely]] inspectorFrameStart(e);
     e.frameTick = static_cast<int32_t>(platform::tickCount());
     e.triangleCount = 0;
-    if (e.runner && scriptRunning(*e.runner)) drainCommands(*e.runner);
+    if (e.runner && scriptRunning(*e.runner)) {
+        TimedStretch commands(e.phaseTimes, &PhaseTimes::commandsNs);
+        drainCommands(*e.runner);
+    }
+    // The inspector's edits follow the script's commands of the same frame.
+    if (e.inspector) [[unlikely]] runInspectorEdits(e);
     if (!e.running || !e.hasContext) return false;
     platform::makeContextCurrent();
     updateElements(e);
@@ -127,6 +134,11 @@ void updateElements(Engine& e) {
 }
 
 void endFrame(Engine& e) {
+    completeFrame(e);
+    presentFrame(e);
+}
+
+void completeFrame(Engine& e) {
     runPhase(e, FramePhase::PostRender);
     if (e.geometryMode != 0) drawGeometryView(e);
     glViewport(0, 0, e.width, e.height);
@@ -135,10 +147,22 @@ void endFrame(Engine& e) {
     // The picture the viewer is about to see is still in the back buffer here.
     if (e.pendingScreenshots > 0) writePendingScreenshots(e);
     if (!e.frameCapturePath.empty()) {
-        writeBackBufferPng(e.frameCapturePath, true);
+        std::string why;
+        if (!writeBackBufferPng(e.frameCapturePath, true, why)) {
+            debugPrint("capture: %s not written: %s; the capture stops", e.frameCapturePath.c_str(), why.c_str());
+            e.frameCaptureFailed = true;
+        }
         e.frameCapturePath.clear();
     }
-    platform::swapBuffers();
+    // Over the picture every capture above has taken, just before it is shown.
+    if (e.inspecting) [[unlikely]] drawInspector(e);
+}
+
+void presentFrame(Engine& e) {
+    {
+        TimedStretch swap(e.phaseTimes, &PhaseTimes::swapNs);
+        platform::swapBuffers();
+    }
     recordSwap(e);
     runPhase(e, FramePhase::AfterSwap);
     countFrame(e);

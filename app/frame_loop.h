@@ -16,6 +16,11 @@ bool beginFrame(Engine& e);
 // is not due or the engine stopped.
 bool advanceFrame(Engine& e);
 void endFrame(Engine& e);
+// endFrame's two halves: everything up to the swap (the picture is complete in the
+// back buffer, captured, with the inspector drawn over it), then the swap and what
+// follows it.
+void completeFrame(Engine& e);
+void presentFrame(Engine& e);
 // A capture's frame before the first one it writes (`--capture N --from K`): the
 // clock, the commands, the updates, the fade and the counters move on as in a
 // drawn frame. It is also drawn, its screenshots dropped, when `draw` is set or

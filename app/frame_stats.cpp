@@ -49,17 +49,6 @@ FrameTimes frameTimes() {
 // deletion, so a leak-free run stays below this bound.
 constexpr GLuint kProbedNames = 16384;
 
-int liveTextures() {
-    int n = 0;
-    for (GLuint i = 1; i <= kProbedNames; ++i) n += glIsTexture(i) ? 1 : 0;
-    return n;
-}
-
-int liveLists() {
-    int n = 0;
-    for (GLuint i = 1; i <= kProbedNames; ++i) n += glIsList(i) ? 1 : 0;
-    return n;
-}
 
 void printMonitor(const Engine& e, double t) {
     int slots = 0;
@@ -68,11 +57,23 @@ void printMonitor(const Engine& e, double t) {
     fprintf(stderr,
             "valdrin monitor: time %.1f s, frames %ld, frame time median %.2f ms, 95th percentile %.2f ms, "
             "texture slots %d, gl textures %d, gl lists %d\n",
-            t, stats.frames, ft.median, ft.p95, slots, liveTextures(), liveLists());
+            t, stats.frames, ft.median, ft.p95, slots, liveGlTextures(), liveGlLists());
     fflush(stderr);
 }
 
 }  // namespace
+
+int liveGlTextures() {
+    int n = 0;
+    for (GLuint i = 1; i <= kProbedNames; ++i) n += glIsTexture(i) ? 1 : 0;
+    return n;
+}
+
+int liveGlLists() {
+    int n = 0;
+    for (GLuint i = 1; i <= kProbedNames; ++i) n += glIsList(i) ? 1 : 0;
+    return n;
+}
 
 void enableFrameStats(bool on) { stats.enabled = on; }
 

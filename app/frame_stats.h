@@ -13,3 +13,7 @@ void recordSwap(Engine& e);
 // At shutdown: frames, median and 95th-percentile frame time of the last 5 seconds,
 // time to the first frame.
 void printFrameStats();
+// GL texture and display-list names alive, asked of GL itself (names 1 to 16384), so a
+// leak anywhere shows. Costs thousands of GL calls: for a monitor line, not every frame.
+int liveGlTextures();
+int liveGlLists();

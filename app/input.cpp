@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/inspector.h"
 #include "assets/screenshot.h"
 #include "core/engine.h"
 #include "scene/camera.h"
@@ -12,6 +13,7 @@
 
 void windowProc(Engine& e, const platform::Message& msg) {
     if (!e.running) return;
+    if (inspectorTakesMessage(e, msg)) return;
     using platform::MessageType;
     switch (msg.type) {
         case MessageType::Size:
@@ -45,6 +47,9 @@ void windowProc(Engine& e, const platform::Message& msg) {
             if (msg.delta > 0) handleKey(e, e.keys[kKeyForward]);
             if (msg.delta < 0) handleKey(e, e.keys[kKeyBack]);
             break;
+        // Only the inspector's text fields read these.
+        case MessageType::KeyUp:
+        case MessageType::Char: break;
     }
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/command_log.h"
+#include "app/dispatcher.h"
 #include "core/engine.h"
 #include "platform/platform.h"
-#include "app/dispatcher.h"
 #include "script/interpreter.h"
 #include "script/syntax_tree.h"
+#include "script/variable_snapshot.h"
 
 namespace {
 
@@ -30,7 +32,23 @@ constexpr int kMaxDrainRounds = 5;
 struct ScriptThreadState {
     std::unique_ptr<ScriptProgram> program;
     std::shared_ptr<CommandQueue> queue;
+    std::shared_ptr<SnapshotExchange> variables;
 };
+
+// What the render thread asked of the script thread: to end, or a copy of the
+// variables. True when the script is to end.
+bool attendScript(void* context) {
+    ScriptThreadState& s = *static_cast<ScriptThreadState*>(context);
+    CommandQueue& q = *s.queue;
+    // Cleared before looking: a request made meanwhile sets it again.
+    q.attention.store(false);
+    serveSnapshot(*s.variables, false);
+    if (!q.stop.load()) return false;
+    // A stop stays in sight of every later look (a sleep ended by it, then the
+    // machine's own check), until the script has ended.
+    q.attention.store(true);
+    return true;
+}
 
 int postToQueue(void* context, const CommandRecord& rec, bool wait) {
     return postCommand(*static_cast<CommandQueue*>(context), rec, wait);
@@ -39,13 +57,13 @@ int postToQueue(void* context, const CommandRecord& rec, bool wait) {
 // The script's sleep: in slices, so that a reload ends it at once, and on the
 // engine's clock, which a capture holds fixed while the render thread works.
 void sleepOnQueue(void* context, int ms) {
-    CommandQueue& q = *static_cast<CommandQueue*>(context);
+    CommandQueue& q = *static_cast<ScriptThreadState*>(context)->queue;
     const int32_t until = tickAdd(static_cast<int32_t>(platform::tickCount()), ms);
     q.sleepUntil.store(until);
     q.sleeping.store(true);
     const int slice = platform::fixedClock() ? 1 : 10;
     for (;;) {
-        if (q.stop.load()) break;
+        if (q.stop.load() || (q.attention.load() && attendScript(context))) break;
         const int32_t left = static_cast<int32_t>(uint32_t(until) - platform::tickCount());
         if (left <= 0) break;
         platform::sleepMs(left < slice ? left : slice);
@@ -62,11 +80,15 @@ int scriptThread(void* arg) {
     options.sink.post = postToQueue;
     options.sink.context = &q;
     options.sleep = sleepOnQueue;
-    options.sleepContext = &q;
-    options.stop = &q.stop;
+    options.sleepContext = state.get();
+    options.stop = &q.attention;
+    options.attend = attendScript;
+    options.attendContext = state.get();
     // A capture plays the same on every run: the script's random numbers too.
     if (platform::fixedClock()) options.seed = kCaptureSeed;
     runScript(*state->program, options);
+    // The inspector keeps showing what the script left behind.
+    serveSnapshot(*state->variables, true);
     q.ended.store(true);
     return 1;
 }
@@ -101,7 +123,7 @@ void scriptFailed(Engine& e) {
 
 CommandResult executeForEngine(void* context, const CommandRecord& rec) {
     Engine& e = *static_cast<Engine*>(context);
-    CommandResult r = executeCommand(e, rec);
+    CommandResult r = runCommand(e, rec, false);
     if (screenshotWaiting(e)) r.hold = true;
     return r;
 }
@@ -109,6 +131,8 @@ CommandResult executeForEngine(void* context, const CommandRecord& rec) {
 }  // namespace
 
 std::unique_ptr<ScriptRunner> startScript(Engine& e) {
+    // A new run (a reload too) has not been stopped by anything yet.
+    if (e.commandLog) e.commandLog->stopped = CommandLogEntry{};
     auto r = std::make_unique<ScriptRunner>();
     r->engine = &e;
     r->running = false;
@@ -132,7 +156,10 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
     }
     r->readsDrawnFrame = asksSelection(*program);
 
-    auto* state = new ScriptThreadState{std::move(program), r->queue};
+    r->variables = std::make_shared<SnapshotExchange>();
+    r->variables->program = program.get();
+    r->variables->variables = findVariables(*program);
+    auto* state = new ScriptThreadState{std::move(program), r->queue, r->variables};
     if (!platform::startThread(scriptThread, state, kScriptThreadStackBytes)) {
         delete state;
         debugPrint("cannot start the script thread");
@@ -146,6 +173,12 @@ std::unique_ptr<ScriptRunner> startScript(Engine& e) {
 }
 
 bool scriptRunning(const ScriptRunner& r) { return r.running; }
+
+CommandResult runCommand(Engine& e, const CommandRecord& rec, bool fromInspector) {
+    CommandResult r = executeCommand(e, rec);
+    if (e.commandLog) logCommand(*e.commandLog, rec, r, fromInspector, e.frameTick);
+    return r;
+}
 
 void drainCommands(ScriptRunner& r) {
     Engine& e = *r.engine;

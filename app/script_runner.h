@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "script/command.h"
 #include "script/command_queue.h"
+#include "script/variable_snapshot.h"
 
 struct Engine;
 
@@ -25,14 +27,18 @@ struct ScriptRunner {
     // last: a capture starting past its first frame draws the frames before it.
     bool readsDrawnFrame = false;
     // Shared with the script thread, which is never joined: whichever of the two
-    // lives longer frees it.
+    // lives longer frees them.
     std::shared_ptr<CommandQueue> queue;
+    std::shared_ptr<SnapshotExchange> variables;   // null until a script thread starts
 };
 
 // Reads and parses "<data folder>script.txt" and starts the script thread when it
 // parsed without errors. Always returns a runner (not running without a script).
 std::unique_ptr<ScriptRunner> startScript(Engine& e);
 bool scriptRunning(const ScriptRunner& r);
+// Executes one record the way the drain does (the dispatcher) and keeps it in the
+// engine's command log; the inspector's edits come this way too.
+CommandResult runCommand(Engine& e, const CommandRecord& rec, bool fromInspector);
 // Executes what the script sent, at most once per interval and at most 100 records
 // per interval: after a frame longer than the interval, one round for each interval
 // mark passed (up to 5), while the script keeps the ring full. Stops after a record

@@ -28,7 +28,7 @@ void reloadScript(Engine& e) {
     if (e.runner) stopScript(*e.runner);
     e.runner.reset();
     clearScene(e, false);
-    // Cleanup also lets the font go; a reload keeps the statistics overlay readable.
+    // The font is read again too: the saved folder may hold a new one.
     loadFont(e);
     e.runner = adopt(startScript(e));
 }
@@ -89,10 +89,11 @@ bool runCapture(Engine& e, int frames, double fps, int from) {
         }
         snprintf(name, sizeof name, "frame%04d.png", k);
         e.frameCapturePath = folder + name;
-        if (!runFrame(e)) break;
+        if (!runFrame(e) || e.frameCaptureFailed) break;
     }
     if (from > 1) debugPrint("capture: %d frames before frame %d played unseen, %d of them drawn", unseen, from, drawn);
     e.frameCapturePath.clear();
     e.running = false;
-    return true;
+    // A capture with a frame missing has failed: the program says so by its exit code.
+    return !e.frameCaptureFailed;
 }

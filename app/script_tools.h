@@ -17,5 +17,6 @@ void reloadScript(Engine& e);
 // and writes "<data folder>capture/frame0001.png" and on. Frames before `from` are
 // played on the same clock without being written (runUnseenFrame), so frames
 // from..frames are the bytes a whole capture writes for them. False when the
-// capture folder cannot be made.
+// capture folder cannot be made or a frame could not be written (the capture stops
+// there; the frame's old file, if any, is left whole).
 bool runCapture(Engine& e, int frames, double fps, int from = 1);

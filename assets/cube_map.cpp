@@ -53,10 +53,12 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
     platform::makeContextCurrent();
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!e.envMapEnable || !extensions || !strstr(extensions, "GL_ARB_texture_cube_map")) return 0;
-    int slot = -1;
-    for (int s = 0; s < kTextureSlots && slot < 0; ++s)
-        if (!e.textures[s].inUse) slot = s;
-    if (slot < 0) return 0;
+    const int slot = lowestFreeSlot(e);
+    if (slot < 0) {
+        if (firstReport(e.reported, std::string("full table ") + name))
+            debugPrint("cube map %s not loaded: the texture table is full (%d slots)", name, kTextureSlots);
+        return 0;
+    }
 
     // Faces are sampled without mipmaps; the author's filter mode comes back after.
     int savedMode = e.filterMode;
@@ -91,9 +93,10 @@ int16_t loadCubeMap(Engine& e, const char* name, bool makeEnvironment) {
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         uploadTexture(e, pixels.get(), components, format, width, height, face.target);
     }
-    char lookup[16];
+    char lookup[24];
     snprintf(lookup, sizeof lookup, "CUBEMAP%d", slot);
     recordSlot(e.textures[slot], tex, components, width, height, lookup);
+    e.textures[slot].cube = 1;
     restoreFilter();
     if (makeEnvironment) e.cubeMapTexture = slot;
     return static_cast<int16_t>(slot);

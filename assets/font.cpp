@@ -11,22 +11,19 @@
 #include "assets/texture_table.h"
 #include "platform/platform.h"
 
+// The font built into the program (generated from font.png and font.fnt at build time).
+extern const uint8_t kBuiltinFontPicture[];
+extern const size_t kBuiltinFontPictureSize;
+extern const uint8_t kBuiltinFontDescriptor[];
+extern const size_t kBuiltinFontDescriptorSize;
+
 namespace {
 
 constexpr size_t kMaxDescriptorBytes = 16u << 20;   // far above any real glyph table
 
-bool holdsFont(const Engine& e, int slot) {
-    return slot >= 0 && slot < kTextureSlots && e.textures[slot].inUse &&
-           strcmp(e.textures[slot].name, "font") == 0;
-}
-
 void releaseFont(Engine& e) {
-    // Only a slot that really holds the font is released: after a failed load the
-    // identifier is 0 and slot 0 may belong to someone else.
-    if (holdsFont(e, e.fontTexture)) deleteTexture(e, e.fontTexture);
-    int named = findTexture(e, "font");
-    if (named >= 0) deleteTexture(e, named);
-    e.fontTexture = 0;
+    deleteTexture(e, kFontSlot);
+    e.fontTexture = kFontSlot;
     e.font.reset();
 }
 
@@ -41,35 +38,35 @@ bool readDescriptor(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-void loadFontFrom(Engine& e) {
-    bool wasRunning = e.running;
-    e.running = false;
-    releaseFont(e);
-    int16_t id = loadTexture(e, "font", GL_CLAMP_TO_EDGE);
+void adoptTables(Engine& e, const uint8_t* bytes, size_t size) {
+    auto tables = std::make_unique<FontTables>();
+    if (parseFontDescriptor(bytes, size, *tables)) e.font = adopt(std::move(tables));
+}
+
+// The data folder's own font: its picture decides, the descriptor gives the glyphs
+// (without it no text is drawn).
+bool loadFolderFont(Engine& e) {
+    if (!loadTextureInto(e, kFontSlot, "font", GL_CLAMP_TO_EDGE)) return false;
     std::vector<uint8_t> bytes;
-    if (holdsFont(e, id)) {
-        e.fontTexture = id;
-        auto tables = std::make_unique<FontTables>();
-        if (readDescriptor(e.dataFolder + "font.fnt", bytes) &&
-            parseFontDescriptor(bytes.data(), bytes.size(), *tables))
-            e.font = adopt(std::move(tables));
-    }
-    e.running = wasRunning;
+    if (readDescriptor(e.dataFolder + "font.fnt", bytes)) adoptTables(e, bytes.data(), bytes.size());
+    return true;
+}
+
+void loadBuiltinFont(Engine& e) {
+    if (!loadTextureFromMemory(e, kFontSlot, "font", kBuiltinFontPicture, kBuiltinFontPictureSize, GL_CLAMP_TO_EDGE))
+        return;
+    adoptTables(e, kBuiltinFontDescriptor, kBuiltinFontDescriptorSize);
 }
 
 }  // namespace
 
 void loadFont(Engine& e) {
-    loadFontFrom(e);
-    // A data folder without a font uses the one an installed program brings.
-    if (e.fontTexture == 0 && !holdsFont(e, 0)) {
-        const std::string share = installedShareFolder(e.exeFolder);
-        if (!platform::isDirectory(share)) return;
-        std::string own = e.dataFolder;
-        e.dataFolder = share;
-        loadFontFrom(e);
-        e.dataFolder = own;
-    }
+    bool wasRunning = e.running;
+    e.running = false;
+    releaseFont(e);
+    // A data folder without a font of its own uses the one the program carries.
+    if (!loadFolderFont(e)) loadBuiltinFont(e);
+    e.running = wasRunning;
 }
 
 void drawText(Engine& e, float x, float y, float z, float sx, float sy, const char* text, float red,

@@ -1,12 +1,13 @@
 // Text from the one bitmap font: the image "font" and its descriptor "font.fnt" in
-// the data folder (see assets/font_descriptor.h), loaded at GL start-up right after
-// the texture table is cleared, so the font normally holds texture slot 0.
+// the data folder (see assets/font_descriptor.h), or, for a folder without the image,
+// the font built into the program. It is loaded at GL start-up into its own texture
+// slot (kFontSlot, 0), which nothing else takes, and stays loaded until shutdown.
 #pragma once
 
 struct Engine;
 
-// Releases the previous font (texture and tables) and loads it again. Text needs
-// both files: without the image the descriptor is not read, without the
+// Releases the previous font (texture and tables) and loads it again. A data folder
+// font needs both files: without the image the built-in font is used, without the
 // descriptor no text is drawn.
 void loadFont(Engine& e);
 

@@ -90,19 +90,23 @@ FIBITMAP* toUploadableBits(FIBITMAP* dib) {
     }
 }
 
+std::string fileName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Opens path, path.jpg or path.png, in that order; the name that opened is returned.
-// A folder opens on Linux but cannot be read: it does not count (a folder "wood"
-// must not hide wood.png).
-FILE* openImageFile(const std::string& path, std::string& opened) {
+// Only regular files open (a folder "wood" must not hide wood.png, and a FIFO must not
+// hang the load); when none opened, refused names the first that was there and why.
+FILE* openImageFile(const std::string& path, std::string& opened, std::string* refused = nullptr) {
     for (const char* ext : {"", "jpg", "png"}) {
         std::string p = *ext ? path + "." + ext : path;
-        FILE* f = platform::openDataFile(p, "rb");
-        if (!f) continue;
-        if (fgetc(f) == EOF && ferror(f)) {
-            fclose(f);
+        std::string why;
+        FILE* f = platform::openDataFile(p, "rb", &why);
+        if (!f) {
+            if (refused && refused->empty() && !why.empty()) *refused = fileName(p) + ": " + why;
             continue;
         }
-        rewind(f);
         opened = std::move(p);
         return f;
     }
@@ -123,11 +127,6 @@ FREE_IMAGE_FORMAT decoderFor(ImageFormat f) {
         case ImageFormat::None: break;
     }
     return FIF_UNKNOWN;
-}
-
-std::string fileName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The decoded picture made uploadable: 8, 24 or 32 bits, power-of-two sides no
@@ -207,9 +206,13 @@ void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHei
 std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
                                      int& components, std::string* why) {
     width = height = components = 0;
-    std::string opened;
-    FILE* f = openImageFile(path, opened);
-    if (!f) return nullptr;
+    std::string opened, refused;
+    FILE* f = openImageFile(path, opened, &refused);
+    if (!f) {
+        // Nothing there stays silent; something there that is not a file is said.
+        if (why) *why = refused;
+        return nullptr;
+    }
     auto fail = [&](const std::string& reason) {
         if (why) *why = fileName(opened) + ": " + reason;
         return nullptr;

@@ -120,7 +120,7 @@ int createVertexProgram(const char* text) {
 bool readProgramFile(const std::string& path, std::string& text, std::string& why) {
     text.clear();
     why.clear();
-    FILE* f = platform::openDataFile(path, "rb");
+    FILE* f = platform::openDataFile(path, "rb", &why);
     if (!f) return false;
     // Read one byte past the cap: a larger file is refused without reading it whole
     // (the size a device or a growing file claims is not trusted).

@@ -11,8 +11,8 @@ struct Engine;
 // Program files larger than this are refused (shaders are text of a few kilobytes).
 constexpr size_t kMaxProgramBytes = size_t(1) << 20;
 // The whole text of a program file through the data folder's case-insensitive
-// lookup. False when it is missing (why empty), unreadable or larger than
-// kMaxProgramBytes (why says which).
+// lookup. False when it is missing (why empty), not a regular file, unreadable or
+// larger than kMaxProgramBytes (why says which).
 bool readProgramFile(const std::string& path, std::string& text, std::string& why);
 
 void createBuiltinPrograms(Engine& e);

@@ -17,8 +17,15 @@ void writePendingScreenshots(Engine& e);
 // diagnostic line saying why).
 std::string writeScreenshot(Engine& e);
 // The current viewport of the back buffer as a 24-bit PNG at path, with the best
-// compression, or the fastest (captured frames, written one per frame).
-bool writeBackBufferPng(const std::string& path, bool fast = false);
+// compression, or the fastest (captured frames, written one per frame). False with
+// why on failure; the file is written as writePngFile writes it.
+bool writeBackBufferPng(const std::string& path, bool fast, std::string& why);
+// A 24-bit picture (rows bottom-up, pitch bytes apart, blue, green, red) as a PNG
+// file. The file is encoded whole in memory and replaces path only once it is
+// written out: a failed write (a full disk) leaves the old file as it was. False
+// with why (the reason, without the name) on failure.
+bool writePngFile(const std::string& path, const uint8_t* bgr, int width, int height, int pitch, bool fast,
+                  std::string& why);
 
 // Screenshot numbers are searched from 1 up to this one.
 constexpr int kMaxScreenshotNumber = 99999;

@@ -41,15 +41,9 @@ bool makeCurrent(Engine& e) {
     return true;
 }
 
-int lowestFreeSlot(const Engine& e) {
-    for (int s = 0; s < kTextureSlots; ++s)
-        if (!e.textures[s].inUse) return s;
-    return -1;
-}
-
 // An emboss pair lives in s and s + 1: the lowest s where both are free.
 int lowestFreePair(const Engine& e) {
-    for (int s = 0; s + 1 < kTextureSlots; ++s)
+    for (int s = kFontSlot + 1; s + 1 < kTextureSlots; ++s)
         if (!e.textures[s].inUse && !e.textures[s + 1].inUse) return s;
     return -1;
 }
@@ -71,6 +65,13 @@ int bytesPerPixel(int format) {
         case GL_BGRA: return 4;
         default: return 1;
     }
+}
+
+// A load that found the table full says so once per name (an image that is not
+// there is not worth the line).
+void reportFullTable(Engine& e, const char* name) {
+    if (imageFileExists(e.dataFolder + name) && firstReport(e.reported, std::string("full table ") + name))
+        debugPrint("texture %s not loaded: the texture table is full (%d slots)", name, kTextureSlots);
 }
 
 bool fitsLookupName(const char* name) {
@@ -107,6 +108,7 @@ void recordSlot(TextureSlot& t, uint32_t glName, int components, int width, int 
     t.glName = glName;
     t.components = static_cast<uint8_t>(components);
     t.inUse = 1;
+    t.cube = 0;
     t.width = static_cast<int16_t>(width);
     t.height = static_cast<int16_t>(height);
     snprintf(t.name, sizeof t.name, "%s", name);
@@ -136,9 +138,15 @@ bool fitTextureSize(int& size) {
     return fitTextureSize(size, maxSize);
 }
 
+int lowestFreeSlot(const Engine& e) {
+    for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
+        if (!e.textures[s].inUse) return s;
+    return -1;
+}
+
 int findTexture(const Engine& e, const char* name) {
     if (!name) return -1;
-    for (int s = 0; s < kTextureSlots; ++s)
+    for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
         if (e.textures[s].inUse && strcmp(e.textures[s].name, name) == 0) return s;
     return -1;
 }
@@ -213,23 +221,51 @@ int16_t loadTexture(Engine& e, const char* name, int wrap) {
     if (found >= 0) return static_cast<int16_t>(found);
     if (!makeCurrent(e)) return 0;
     int s = lowestFreeSlot(e);
-    if (s < 0) return 0;
+    if (s < 0) {
+        reportFullTable(e, name);
+        return 0;
+    }
     return loadTextureInto(e, s, name, wrap) ? static_cast<int16_t>(s) : 0;
 }
 
-bool loadTextureInto(Engine& e, int s, const char* name, int wrap) {
-    if (s < 0 || s >= kTextureSlots || e.textures[s].inUse || !fitsLookupName(name) || !makeCurrent(e))
-        return false;
-    int w, h, c;
-    std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
-    if (!pixels) return false;
+namespace {
+
+bool canFill(Engine& e, int s, const char* name) {
+    return s >= 0 && s < kTextureSlots && !e.textures[s].inUse && fitsLookupName(name) && makeCurrent(e);
+}
+
+// A decoded image into its own new texture object in slot s.
+void fillSlot(Engine& e, int s, const char* name, const uint8_t* pixels, int w, int h, int c, int wrap) {
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    uploadTexture(e, pixels.get(), c, pixelFormatFor(c), w, h, GL_TEXTURE_2D);
+    uploadTexture(e, pixels, c, pixelFormatFor(c), w, h, GL_TEXTURE_2D);
     recordSlot(e.textures[s], tex, c, w, h, name);
+}
+
+}  // namespace
+
+bool loadTextureInto(Engine& e, int s, const char* name, int wrap) {
+    if (!canFill(e, s, name)) return false;
+    int w, h, c;
+    std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
+    if (!pixels) return false;
+    fillSlot(e, s, name, pixels.get(), w, h, c, wrap);
+    return true;
+}
+
+bool loadTextureFromMemory(Engine& e, int s, const char* name, const uint8_t* bytes, size_t size, int wrap) {
+    if (!canFill(e, s, name)) return false;
+    int w, h, c;
+    std::string why;
+    std::unique_ptr<uint8_t[]> pixels = loadImageBytes(bytes, size, e.maxTextureSize, w, h, c, &why);
+    if (!pixels) {
+        debugPrint("image %s not loaded: %s", name, why.c_str());
+        return false;
+    }
+    fillSlot(e, s, name, pixels.get(), w, h, c, wrap);
     return true;
 }
 
@@ -237,7 +273,12 @@ int16_t createRenderTexture(Engine& e, const uint8_t* pixels, int width, int hei
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 0;
     if (!makeCurrent(e)) return 0;
     int s = lowestFreeSlot(e);
-    if (s < 0) return 0;
+    if (s < 0) {
+        // Effects and the baker ask for them, some every frame: said once a run.
+        if (firstReport(e.reported, "full table for render textures"))
+            debugPrint("render texture not made: the texture table is full (%d slots)", kTextureSlots);
+        return 0;
+    }
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -282,6 +323,7 @@ bool rebuildRenderTexture(Engine& e, int& slot, bool cube) {
         uploadTexture(e, pixels.get(), 3, GL_RGB, w, h, GL_TEXTURE_2D);
     }
     recordRenderSlot(e, slot, tex, w, h);
+    e.textures[slot].cube = cube ? 1 : 0;
     e.filterMode = savedMode;
     e.anisotropic = savedAnisotropic;
     e.trilinear = savedTrilinear;
@@ -294,7 +336,10 @@ int16_t loadEmbossPair(Engine& e, const char* name) {
     if (found >= 0) return static_cast<int16_t>(found);
     if (!makeCurrent(e)) return 0;
     int s = lowestFreePair(e);
-    if (s < 0) return 0;
+    if (s < 0) {
+        reportFullTable(e, name);
+        return 0;
+    }
     int w, h, c;
     std::unique_ptr<uint8_t[]> pixels = loadImageReported(e, name, w, h, c);
     if (!pixels) return 0;
@@ -381,6 +426,7 @@ void deleteTexture(Engine& e, int s) {
     t.name[0] = 0;
     t.components = 0;
     t.inUse = 0;
+    t.cube = 0;
     t.width = t.height = 0;
 }
 
@@ -400,10 +446,9 @@ int detectAssetKind(const std::string& dataFolder, const char* name) {
     };
     if (!name || !*name) return kAssetNone;
     for (const auto& p : kProbes) {
-        if (FILE* f = platform::openDataFile(dataFolder + name + "." + p.ext, "rb")) {
-            fclose(f);
-            return p.kind;
-        }
+        // Found, not opened: a file that is there but unusable (a FIFO, no permission)
+        // is the loader's to refuse with a reason, not a name without a file.
+        if (platform::dataFileExists(dataFolder + name + "." + p.ext)) return p.kind;
     }
     return kAssetNone;
 }

@@ -33,8 +33,9 @@ enum AssetKind : int {
 // reason, and stays empty when no file was found.
 std::unique_ptr<uint8_t[]> loadImage(const std::string& path, int maxSize, int& width, int& height,
                                      int& components, std::string* why = nullptr);
-// loadImage of a picture held in memory (a mesh file's embedded image), through the
-// same header checks; why, when given, says the reason of a refusal.
+// loadImage of a picture held in memory (a mesh file's embedded image, the font the
+// program carries), through the same header checks; why, when given, says the reason
+// of a refusal.
 std::unique_ptr<uint8_t[]> loadImageBytes(const uint8_t* data, size_t size, int maxSize, int& width, int& height,
                                           int& components, std::string* why = nullptr);
 // loadImage of "<data folder><name>" at the engine's maximum texture size; a file
@@ -48,7 +49,14 @@ void imageSizeFor(int width, int height, int maxSize, int& outWidth, int& outHei
 
 // ---- the table ----
 
-// Slot holding this lookup name (case-sensitive), or -1.
+// The font's slot. Identifier 0 means "no texture" everywhere, so no load, render
+// texture, pair or cube map ever takes it: every texture a script or an element is
+// given is 1 or more. Name lookups pass it by, so a script's load("font") gets a
+// slot of its own.
+constexpr int kFontSlot = 0;
+
+// Slot holding this lookup name (case-sensitive), or -1 (the font's slot is never
+// found by name).
 int findTexture(const Engine& e, const char* name);
 // Identifier of the texture for name (loaded from the data folder on first request;
 // a later request returns the same slot whatever its wrap). 0 on failure.
@@ -56,6 +64,11 @@ int16_t loadTexture(Engine& e, const char* name, int wrap);
 // Loads the named image into one given free slot, without looking the name up first
 // (the skybox needs its six faces side by side). False when it could not.
 bool loadTextureInto(Engine& e, int slot, const char* name, int wrap);
+// An image held in memory into one given free slot under a lookup name (the font the
+// program carries). False when it could not.
+bool loadTextureFromMemory(Engine& e, int slot, const char* name, const uint8_t* bytes, size_t size, int wrap);
+// The lowest slot a new texture may take (never kFontSlot), or -1 when all are taken.
+int lowestFreeSlot(const Engine& e);
 // Uploads into the bound texture object with the engine's filter mode; width and
 // height become what was uploaded (the maximum texture size caps both).
 void uploadTexture(Engine& e, const uint8_t* pixels, int components, int format, int& width,

@@ -39,6 +39,8 @@ struct cBloom;
 struct cRadio;
 struct ScriptRunner;
 struct FontTables;
+struct Inspector;
+struct CommandLog;
 
 constexpr const char* kEngineTitle = "Valdrin 2.11";
 
@@ -141,6 +143,11 @@ struct FrameState {
     std::array<std::array<float, 4>, 6> frustum{};
     int32_t pendingScreenshots = 0;  // requested, written at the end of the frame
     std::string frameCapturePath;    // `valdrin --capture`: this frame is written there
+    bool frameCaptureFailed = false; // that frame could not be written (the capture stops)
+    // The inspector is open (F1): the frame is timed into phaseTimes and the
+    // inspector drawn after the picture is captured. Both stay off otherwise.
+    bool inspecting = false;
+    PhaseTimes* phaseTimes = nullptr;
 };
 
 struct Engine : InputState, Capabilities, SceneSettings, FrameState {
@@ -172,6 +179,10 @@ struct Engine : InputState, Capabilities, SceneSettings, FrameState {
     ElementTable<cBloom, 1> bloom;
     ElementTable<cRadio, 1> radio;
     Owned<ScriptRunner> runner;
+    // The last commands executed, with their results (render thread; the inspector reads it).
+    Owned<CommandLog> commandLog;
+    // Made on the first F1 and kept (its layout and history) until shutdown.
+    Owned<Inspector> inspector;
 
     // ---- font and environment (assets) ----
     int16_t fontTexture = 0;

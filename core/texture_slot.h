@@ -12,6 +12,7 @@ struct TextureSlot {
     char name[255] = {};       // lookup name, without folder or extension
     uint8_t components = 0;    // bytes per uploaded pixel: 1, 3 or 4
     uint8_t inUse = 0;
+    uint8_t cube = 0;          // a cube map (six faces), not a 2D texture
     int16_t height = 0;
     int16_t width = 0;
 };

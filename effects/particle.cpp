@@ -89,7 +89,14 @@ constexpr Row kParticleRows[] = {
     {"total",
      [](ParticleTarget& t, const CommandRecord& r) {
          // The pool size is taken as an unsigned 16-bit number; the ramp goes on.
-         resizePool(t.p, static_cast<uint16_t>(toInt(r.a1)));
+         const uint16_t size = static_cast<uint16_t>(toInt(r.a1));
+         if (!poolFitsBudget(t.e, &t.p, size)) {
+             debugPrint("particle %d: total %u refused: every pool together would pass the particles' memory "
+                        "budget of %zu MiB; the pool stays at %u",
+                        toInt(r.a0), unsigned(size), kParticleMemoryBudget >> 20, unsigned(t.p.count));
+             return;
+         }
+         resizePool(t.p, size);
      }},
     {"rgb1",
      [](ParticleTarget& t, const CommandRecord& r) {
@@ -191,6 +198,11 @@ void submitQuads(Engine& e, cParticle& p, bool buffered) {
 int newParticle(Engine& e, int object) {
     const int slot = e.particles.firstFree();
     if (slot < 0) return -1;
+    if (!poolFitsBudget(e, nullptr, 50)) {
+        debugPrint("new cParticle refused: the particles' memory budget of %zu MiB is spent",
+                   kParticleMemoryBudget >> 20);
+        return -1;
+    }
     auto p = std::make_unique<cParticle>();
     p->objectIndex = object;
     p->nextTick = tickAdd(e.frameTick, 10);
@@ -217,14 +229,27 @@ CommandResult particleCommand(Engine& e, cParticle& p, const CommandRecord& rec)
 
 void resizePool(cParticle& p, uint16_t size) {
     const size_t n = size;
-    p.count = size;
     // Fresh vectors: the old arrays are released, not kept at their old capacity.
-    std::vector<Particle>(n).swap(p.particles);
-    std::vector<float>(12 * n).swap(p.vertices);
-    std::vector<float>(16 * n).swap(p.colours);
-    std::vector<float> texCoords(8 * n);
+    std::vector<Particle> particles(n);
+    std::vector<float> vertices(12 * n), colours(16 * n), texCoords(8 * n);
     for (size_t i = 0; i < n; ++i) std::copy(kQuadTexCoords, kQuadTexCoords + 8, texCoords.begin() + 8 * i);
+    p.count = size;
+    p.particles.swap(particles);
+    p.vertices.swap(vertices);
+    p.colours.swap(colours);
     p.texCoords.swap(texCoords);
+}
+
+size_t particlePoolBytes(size_t n) {
+    // Records and the client arrays, and as much again for the arrays in the buffer.
+    return n * (sizeof(Particle) + 2 * (12 + 16 + 8) * sizeof(float));
+}
+
+bool poolFitsBudget(const Engine& e, const cParticle* self, size_t size) {
+    size_t total = particlePoolBytes(size);
+    for (int i = 0; i < e.particles.count; ++i)
+        if (const cParticle* q = e.particles.at(i); q && q != self) total += particlePoolBytes(q->count);
+    return total <= kParticleMemoryBudget;
 }
 
 void birthSingle(cParticle& p, int index, const Vec3& d) {

@@ -71,8 +71,15 @@ int newParticle(Engine& e, int object);
 void deleteParticle(Engine& e, int slot);
 CommandResult particleCommand(Engine& e, cParticle& p, const CommandRecord& rec);
 
-// Pool of `size` unborn particles with their quad arrays.
+// Pool of `size` unborn particles with their quad arrays. Everything is allocated
+// before anything changes: when memory runs out (std::bad_alloc) the pool is as it was.
 void resizePool(cParticle& p, uint16_t size);
+// Bytes a pool of n particles holds: the records, the quad arrays and the buffer
+// object they are streamed through.
+size_t particlePoolBytes(size_t n);
+// True when every emitter's pool, with `self`'s (null for a new emitter) at `size`,
+// stays within kParticleMemoryBudget.
+bool poolFitsBudget(const Engine& e, const cParticle* self, size_t size);
 // Hand-birth of particle index at the emitter position + d (`single`).
 void birthSingle(cParticle& p, int index, const Vec3& d);
 // One pass over the pool (emission ramp, births, a tick when due) that writes the

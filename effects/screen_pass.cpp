@@ -30,16 +30,12 @@ std::unique_ptr<uint8_t[]> zeroPixels(int width, int height) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 3]());
 }
 
-// A render texture in the lowest free slot above 0: the effects read slot 0 as "no
-// texture", so a texture there would be made again every frame. 0 when none is free.
+// A render texture in the lowest free slot (never 0, which the effects read as "no
+// texture"). 0 when none is free.
 int16_t takeRenderTexture(Engine& e, const uint8_t* pixels, int width, int height, int wrap) {
     if (!pixels) return 0;
-    TextureSlot& first = e.textures[0];
-    const bool reserve = !first.inUse;
-    if (reserve) first.inUse = 1;
     setActiveTexture(e.gl, 0);
     int16_t id = createRenderTexture(e, pixels, width, height, wrap);
-    if (reserve) first.inUse = 0;
     cacheAfterUpload(e, false);
     return id;
 }
@@ -149,7 +145,8 @@ void copyFrameToTexture(const Engine& e, int slot, int width, int height) {
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
 }
 
-uint32_t textureName(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].glName : 0; }
+// Identifier 0 is no texture (its slot holds the font).
+uint32_t textureName(const Engine& e, int slot) { return slot > 0 && slotInTable(slot) ? e.textures[slot].glName : 0; }
 int textureWidth(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].width : 0; }
 int textureHeight(const Engine& e, int slot) { return slotInTable(slot) ? e.textures[slot].height : 0; }
 

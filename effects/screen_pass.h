@@ -47,7 +47,8 @@ void copyFrameToTexture(const Engine& e, int slot, int width, int height);
 
 // ---- textures of the screen effects ----
 
-// A texture slot's GL name, width and height (0 for a slot outside the table).
+// A texture slot's GL name (0 for identifier 0, no texture), width and height (0 for a
+// slot outside the table).
 uint32_t textureName(const Engine& e, int slot);
 int textureWidth(const Engine& e, int slot);
 int textureHeight(const Engine& e, int slot);

@@ -1,6 +1,5 @@
 #include "lightmap/atlas.h"
 
-#include <FreeImage.h>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "assets/screenshot.h"
 #include "assets/texture_table.h"
 #include "core/diagnostics.h"
 #include "core/engine.h"
@@ -27,6 +27,11 @@ void setCorner(int32_t* c, int x, int y, int size) {
 }
 
 bool usableSlot(int id) { return id >= 1 && id <= kTextureSlots - 1; }
+
+// The sample colours a group of `faces` triangles takes at subdivision depth d.
+size_t sampleBytes(int depth, int32_t faces) {
+    return 3 * static_cast<size_t>(samplesPerTriangle(depth)) * static_cast<size_t>(faces) + 3;
+}
 
 // Two groups whose names format alike would overwrite each other's files and load
 // each other's lightmap on the next run; the format stays (files written before
@@ -95,29 +100,31 @@ std::string lightmapName(const char* object, int mesh, int group) {
     return name;
 }
 
-bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size) {
-    if (!rgb || size <= 0) return false;
+bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size, std::string& why) {
+    if (!rgb || size <= 0) {
+        why = "there is no image";
+        return false;
+    }
     // FreeImage keeps 24-bit pixels as blue, green, red; the file holds each
     // channel in its own place.
     const size_t n = static_cast<size_t>(size) * static_cast<size_t>(size);
-    std::vector<uint8_t> bgr(3 * n);
+    std::unique_ptr<uint8_t[]> bgr(new (std::nothrow) uint8_t[3 * n]);
+    if (!bgr) {
+        why = "not enough memory for the picture";
+        return false;
+    }
     for (size_t i = 0; i < n; ++i) {
         bgr[3 * i] = rgb[3 * i + 2];
         bgr[3 * i + 1] = rgb[3 * i + 1];
         bgr[3 * i + 2] = rgb[3 * i];
     }
     // Rows stay bottom-up, as GL read them: the file shows the picture upright.
-    FIBITMAP* image = FreeImage_ConvertFromRawBits(bgr.data(), size, size, 3 * size, 24, FI_RGBA_RED_MASK,
-                                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    if (!image) return false;
-    const bool ok = FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_Z_BEST_COMPRESSION);
-    FreeImage_Unload(image);
-    return ok;
+    return writePngFile(path, bgr.get(), size, size, 3 * size, false, why);
 }
 
 cMaterial* liveGroup(Engine& e, const BakedGroup& b) {
     cObject* o = e.objects.at(b.slot);
-    if (!o || o != b.object || b.mesh < 0 || b.mesh >= o->meshCount) return nullptr;
+    if (!o || o->serial != b.objectSerial || b.mesh < 0 || b.mesh >= o->meshCount) return nullptr;
     cMesh& m = o->meshes[b.mesh];
     if (b.group < 0 || b.group >= m.materialCount) return nullptr;
     cMaterial* g = &m.materials[b.group];
@@ -135,21 +142,30 @@ void drawableSize(const Engine& e, int& width, int& height) {
     height = std::max(height, 1);
 }
 
-void prepareLightmaps(Engine& e, cRadio& r) {
+int prepareLightmaps(Engine& e, cRadio& r) {
     r.baked.clear();
     for (auto& buffer : r.lightmaps) buffer.reset();
     for (auto& name : r.names) name[0] = 0;
     // The read-back buffer first: without it nothing is prepared, nothing changes.
     const int side = std::max(1, r.bakedSampleSize);
     r.readBack.reset(new (std::nothrow) uint8_t[3 * static_cast<size_t>(side) * side]);
-    if (!r.readBack) return;
+    if (!r.readBack) {
+        debugPrint("lightmaps: not enough memory for the read-back buffer; nothing is baked");
+        return -1;
+    }
     const int S = std::clamp(r.lightmapSize, 1, kMaxLightmapSize);
     r.bakedSize = S;
     const size_t texels = static_cast<size_t>(S) * static_cast<size_t>(S);
-    // Lightmaps a group had from an earlier bake; released once every group is
-    // prepared, so a slot freed early cannot be taken by a black texture and then
-    // released again for a second group that shared it.
+    // What the groups' lightmap fields held before they are overwritten (an earlier
+    // bake's image, or a lightmap loaded with a gfx file): released once every group
+    // is prepared and only when no material names it any more, so a slot freed early
+    // cannot be taken by a black texture and then released for a second group that
+    // shared it, and a texture that is also some group's base stays.
     std::vector<int> oldLightmaps;
+    // The bake's buffers stay within its memory budget: the images of every group,
+    // their coordinates and the largest group's samples (one group's at a time).
+    size_t held = 3 * static_cast<size_t>(side) * side, largestSamples = 0;
+    int pastLastIndex = 0, overBudget = 0;
     int index = 1;
     setActiveTexture(e.gl, 0);
     for (int j = 0; j < e.objects.count; ++j) {
@@ -162,27 +178,42 @@ void prepareLightmaps(Engine& e, cRadio& r) {
         for (int m = 0; m < o->meshCount; ++m) {
             cMesh& mesh = o->meshes[m];
             for (int k = 0; k < mesh.materialCount; ++k, ++index) {
-                if (index > kLastLightmap) continue;
+                if (index > kLastLightmap) {
+                    ++pastLastIndex;
+                    continue;
+                }
                 cMaterial& g = mesh.materials[k];
                 const int32_t faces = g.indices && g.faceCount > 0 ? g.faceCount : 0;
+                // Its image, the texture it becomes (a third more for mipmaps) and its
+                // coordinates.
+                const size_t own = 3 * texels + 4 * texels + 48 * static_cast<size_t>(faces),
+                             samples = sampleBytes(bakeDepth(o->lightmapSubdivision), faces);
+                // Over the budget the group is left as it is, unbaked.
+                if (held + own + std::max(largestSamples, samples) > kBakerMemoryBudget) {
+                    ++overBudget;
+                    continue;
+                }
                 std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[3 * texels]());
                 std::unique_ptr<int32_t[]> coords(new (std::nothrow) int32_t[12 * static_cast<size_t>(faces) + 1]());
                 // Without memory the group is left as it is, unbaked.
-                if (!buffer || !coords) continue;
+                if (!buffer || !coords) {
+                    ++overBudget;
+                    continue;
+                }
+                held += own;
+                largestSamples = std::max(largestSamples, samples);
                 // The texture the material had before the bake waits in the lightmap
-                // field; the surface is drawn black while light is gathered. A group
-                // baked before gives up its old lightmap here (drawn on the mesh's own
-                // texture coordinates it would only scramble the gathered light).
-                if (g.lightmapCoords && usableSlot(g.texture[kTexLightmap]) &&
-                    g.texture[kTexLightmap] != g.texture[kTexBase])
-                    oldLightmaps.push_back(g.texture[kTexLightmap]);
+                // field; the surface is drawn black while light is gathered. The old
+                // lightmap goes, whether its coordinates were kept or dropped (drawn on
+                // the mesh's own texture coordinates it would only scramble the light).
+                if (usableSlot(g.texture[kTexLightmap])) oldLightmaps.push_back(g.texture[kTexLightmap]);
                 g.texture[kTexLightmap] = g.texture[kTexBase];
                 g.texture[kTexBase] = createRenderTexture(e, buffer.get(), S, S, GL_CLAMP);
                 layoutGroup(faces, S, coords.get());
                 g.lightmapCoords = std::move(coords);
                 snprintf(r.names[index].data(), kLightmapNameSize, "%s", lightmapName(o->name, m, k).c_str());
                 r.lightmaps[index] = std::move(buffer);
-                r.baked.push_back({j, o, &g, g.lightmapCoords.get(), m, k, index, faces});
+                r.baked.push_back({j, o->serial, &g, g.lightmapCoords.get(), m, k, index, faces});
             }
         }
     }
@@ -190,9 +221,18 @@ void prepareLightmaps(Engine& e, cRadio& r) {
     setTexEnvMode(e.gl, GL_MODULATE);
     std::sort(oldLightmaps.begin(), oldLightmaps.end());
     oldLightmaps.erase(std::unique(oldLightmaps.begin(), oldLightmaps.end()), oldLightmaps.end());
-    for (int slot : oldLightmaps) deleteTexture(e, slot);
+    for (int slot : oldLightmaps)
+        if (!materialsUse(e, slot)) deleteTexture(e, slot);
     reportNameCollisions(r);
+    if (pastLastIndex > 0)
+        debugPrint("lightmaps: %d groups past the %dth skipped (a bake takes at most %d)", pastLastIndex, kLastLightmap,
+                   kLastLightmap);
+    if (overBudget > 0)
+        debugPrint("lightmaps: %d groups skipped: their images and samples would pass the baker's memory budget of "
+                   "%zu MiB (lmsize %d takes %.1f MiB a group)",
+                   overBudget, kBakerMemoryBudget >> 20, S, double(7 * texels) / (1 << 20));
     if (r.baked.empty()) r.readBack.reset();
+    return index - 1;
 }
 
 void uploadLightmaps(Engine& e, cRadio& r) {

@@ -31,15 +31,18 @@ void insetGroup(int faces, int32_t* coords);
 // (mesh 1 group 12 and mesh 11 group 2 both give "_112_lite").
 std::string lightmapName(const char* object, int mesh, int group);
 // A lightmap buffer (S × S RGB, rows bottom-up as GL reads them) as a 24-bit PNG with
-// best compression; false when the file cannot be written.
-bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size);
+// best compression, written beside the old file and then put in its place; false
+// with why when it cannot be written (the old file is then left whole).
+bool saveLightmapPng(const std::string& path, const uint8_t* rgb, int size, std::string& why);
 
 // First step of calc: frustum tests off, then for every active lit object with meshes
 // and each of its groups (up to index 254) a black buffer, the pre-bake texture moved
 // to the lightmap field with a black render texture as the base, the name and the
 // layout; the read-back buffer (allocated first: without it nothing changes).
-// Records the groups in r.baked.
-void prepareLightmaps(Engine& e, cRadio& r);
+// Records the groups in r.baked. Groups past index 254 or past the baker's memory
+// budget are skipped, with a line saying how many. Returns the groups there were to
+// bake, prepared or not (-1 when not even the read-back buffer could be had).
+int prepareLightmaps(Engine& e, cRadio& r);
 // Last step of calc: each baked group's base texture becomes its baked image.
 void uploadLightmaps(Engine& e, cRadio& r);
 // "texreset": every group of every object loses its lightmap texture (its slot

@@ -29,6 +29,11 @@ namespace {
 constexpr float kTargetDistance = 100000.0f;
 // Progress goes to standard error and the window title this often (milliseconds).
 constexpr uint32_t kReportInterval = 500;
+// The time a bake's first samples take tells how long the whole will: a bake that
+// will take longer than a minute says so once that much is measured.
+constexpr uint32_t kEstimateAfterMs = 250;
+constexpr int64_t kEstimateAfterSamples = 30;
+constexpr double kLongBakeSeconds = 60;
 
 // ---- progress of a calc ----
 
@@ -36,17 +41,38 @@ struct BakeProgress {
     int64_t total = 0, done = 0;
     int groups = 0;
     uint32_t start = 0, lastReport = 0;
+    bool estimated = false;
+    bool stopped = false;    // a quit was asked for: the bake ends without a result
+    int quitKey = 0;
 
-    void begin(int64_t samples, int groupCount) {
+    void begin(int64_t samples, int groupCount, int key) {
         total = samples;
         groups = groupCount;
+        quitKey = key;
         start = lastReport = platform::tickCount();
         debugPrint("baking lightmaps: %d groups, %lld samples", groups, static_cast<long long>(total));
     }
+    // n samples more are done. A quit (Escape, the window closed, Ctrl+C, SIGTERM)
+    // asked for meanwhile stops the bake: nothing else would be heard until its end.
     void advance(int64_t n) {
         done += n;
         const uint32_t now = platform::tickCount();
+        if (!estimated && done >= kEstimateAfterSamples && now - start >= kEstimateAfterMs) estimate(now);
         if (now - lastReport >= kReportInterval) report(now);
+        if (platform::quitRequested(quitKey)) stopped = true;
+    }
+    void estimate(uint32_t now) {
+        estimated = true;
+        const double seconds = double(now - start) / 1000.0 * double(total) / double(done);
+        if (seconds <= kLongBakeSeconds) return;
+        char length[48];
+        if (seconds < 5400)
+            snprintf(length, sizeof length, "%.0f minutes", seconds / 60);
+        else
+            snprintf(length, sizeof length, "%.1f hours", seconds / 3600);
+        debugPrint("baking lightmaps: about %s for %lld samples; Escape, closing the window or Ctrl+C stops the "
+                   "bake",
+                   length, static_cast<long long>(total));
     }
     void report(uint32_t now) {
         lastReport = now;
@@ -67,8 +93,13 @@ struct BakeProgress {
     void end() {
         const uint32_t elapsed = platform::tickCount() - start;
         if (elapsed >= kReportInterval) platform::setWindowTitle(nullptr);
-        debugPrint("lightmaps baked: %d groups, %lld samples, %.1f s", groups, static_cast<long long>(done),
-                   elapsed / 1000.0);
+        if (stopped)
+            debugPrint("lightmaps: the bake was stopped after %lld of %lld samples (%.1f s); nothing of it is kept "
+                       "or written",
+                       static_cast<long long>(done), static_cast<long long>(total), elapsed / 1000.0);
+        else
+            debugPrint("lightmaps baked: %d groups, %lld samples, %.1f s", groups, static_cast<long long>(done),
+                       elapsed / 1000.0);
     }
 };
 
@@ -79,8 +110,9 @@ struct BakeProgress {
 void adoptNewObjects(Engine& e, cRadio& r) {
     for (int i = 0; i < kTableSlots; ++i) {
         cObject* o = e.objects.at(i);
-        if (o == r.known[i]) continue;
-        r.known[i] = o;
+        const uint64_t serial = o ? o->serial : 0;
+        if (serial == r.known[i]) continue;
+        r.known[i] = serial;
         if (o) {
             o->lightmapViewAngle = r.defaultViewAngle;
             o->lightmapSubdivision = r.defaultSubdivision;
@@ -294,6 +326,8 @@ Vec3 targetOf(const cObject& o, const cMaterial& g, int32_t f, const float* p0, 
 void gatherTriangle(Engine& e, cRadio& r, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& target,
                     int64_t& counter, int depth, BakeProgress& progress) {
     subdivideTriangle(a, b, c, depth, midpoint, [&](const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+        // Once stopped, the rest of the recursion only walks through.
+        if (progress.stopped) return;
         for (const Vec3* p : {&p0, &p1, &p2}) {
             renderSampleView(e, r, *p, target);
             measureSample(r, counter++);
@@ -331,9 +365,28 @@ void bakeGroup(Engine& e, cRadio& r, const cObject& o, const std::vector<Vec3>& 
         }
         const Vec3 target = targetOf(o, *g, f, local + 3 * idx[0], local + 3 * idx[1], local + 3 * idx[2]);
         gatherTriangle(e, r, world[idx[0]], world[idx[1]], world[idx[2]], target, counter, depth, progress);
+        if (progress.stopped) {
+            r.sampleColours.reset();
+            return;
+        }
     }
     paintLightmap(e, r, b.index, depth, *g, b.faces);
     r.sampleColours.reset();
+}
+
+// A stopped bake gives every group it prepared back as it was before the calc (its
+// own texture as the base, no lightmap) and keeps nothing for the finish to write.
+void abandonBake(Engine& e, cRadio& r) {
+    for (const BakedGroup& b : r.baked) {
+        cMaterial* g = liveGroup(e, b);
+        if (!g) continue;
+        if (g->texture[kTexBase] > 0) deleteTexture(e, g->texture[kTexBase]);
+        g->texture[kTexBase] = g->texture[kTexLightmap];
+        g->texture[kTexLightmap] = 0;
+        g->lightmapCoords.reset();
+    }
+    for (auto& buffer : r.lightmaps) buffer.reset();
+    r.baked.clear();
 }
 
 // A second calc starts from the textures the groups had before the first one.
@@ -365,7 +418,10 @@ void createBaker(Engine& e, cRadio& r) {
                e.shadowCsgEnable, e.normalMapEnable, e.fogActive};
     r.savedCamPos = e.camPos;
     r.savedCamRot = e.camRot;
-    for (int i = 0; i < kTableSlots; ++i) r.known[i] = e.objects.at(i);
+    for (int i = 0; i < kTableSlots; ++i) {
+        const cObject* o = e.objects.at(i);
+        r.known[i] = o ? o->serial : 0;
+    }
     setEveryObject(e, &cObject::lightmapViewAngle, r.defaultViewAngle);
     setEveryObject(e, &cObject::lightmapSubdivision, r.defaultSubdivision);
     if (!e.hasContext) return;
@@ -518,8 +574,10 @@ void calcLightmaps(Engine& e, cRadio& r) {
     drawableSize(e, width, height);
     // Views are read back from the window's corner: they must lie inside it.
     r.bakedSampleSize = std::clamp(r.sampleSize, 1, std::min(width, height));
-    prepareLightmaps(e, r);
+    const int groups = prepareLightmaps(e, r);
     if (r.baked.empty() || !r.readBack) {
+        // Skipped groups were said; a scene with nothing to bake is said here.
+        if (groups == 0) debugPrint("lightmaps: nothing to bake: no object is active, lit and has meshes");
         r.readBack.reset();
         return;
     }
@@ -534,17 +592,17 @@ void calcLightmaps(Engine& e, cRadio& r) {
 
     int64_t total = 0;
     for (const BakedGroup& b : r.baked)
-        total += samplesPerTriangle(bakeDepth(b.object->lightmapSubdivision)) * b.faces;
+        total += samplesPerTriangle(bakeDepth(e.objects.at(b.slot)->lightmapSubdivision)) * b.faces;
     BakeProgress progress;
-    progress.begin(total, static_cast<int>(r.baked.size()));
+    progress.begin(total, static_cast<int>(r.baked.size()), e.keys[kKeyQuit]);
     std::vector<Vec3> world;
-    for (size_t k = 0; k < r.baked.size();) {
+    for (size_t k = 0; k < r.baked.size() && !progress.stopped;) {
         const int slot = r.baked[k].slot;
         const cObject& o = *e.objects.at(slot);
         const int depth = bakeDepth(o.lightmapSubdivision);
         setupBakeView(e, r, o);
         int placedMesh = -1;
-        for (; k < r.baked.size() && r.baked[k].slot == slot; ++k) {
+        for (; k < r.baked.size() && r.baked[k].slot == slot && !progress.stopped; ++k) {
             const BakedGroup& b = r.baked[k];
             if (b.mesh != placedMesh) {
                 // The mesh's vertices in world space, once per mesh.
@@ -557,7 +615,10 @@ void calcLightmaps(Engine& e, cRadio& r) {
             setupBakeView(e, r, o);
         }
     }
-    uploadLightmaps(e, r);
+    if (progress.stopped)
+        abandonBake(e, r);
+    else
+        uploadLightmaps(e, r);
     r.sampleColours.reset();
     r.readBack.reset();
 
@@ -588,14 +649,15 @@ void finishBaker(Engine& e, cRadio& r) {
             std::swap(g->texture[kTexBase], g->texture[kTexLightmap]);
             // Coordinates released ("lmreset", "texreset") have nothing to pull in.
             if (g->lightmapCoords && g->lightmapCoords.get() == b.coords) insetGroup(b.faces, g->lightmapCoords.get());
-            if (r.saveMode && r.lightmaps[b.index])
-                saveLightmapPng(e.dataFolder + r.names[b.index].data() + ".png", r.lightmaps[b.index].get(),
-                                r.bakedSize);
+            const std::string png = e.dataFolder + r.names[b.index].data() + ".png";
+            std::string why;
+            if (r.saveMode && r.lightmaps[b.index] && !saveLightmapPng(png, r.lightmaps[b.index].get(), r.bakedSize, why))
+                debugPrint("lightmap %s not written: %s", png.c_str(), why.c_str());
         }
         r.lightmaps[b.index].reset();
         const bool lastOfObject = k + 1 == r.baked.size() || r.baked[k + 1].slot != b.slot;
         const cObject* o = e.objects.at(b.slot);
-        if (lastOfObject && r.saveMode && o && o == b.object) {
+        if (lastOfObject && r.saveMode && o && o->serial == b.objectSerial) {
             std::string path = e.dataFolder + o->name + ".gfx";
             writeGfxFile(e, *o, path);
         }

@@ -39,7 +39,7 @@ constexpr int kMaxLightmapSize = 4096;
 // 254, objects made or lit after calc) are never touched.
 struct BakedGroup {
     int slot = 0;
-    const cObject* object = nullptr;     // the object in the slot at calc time
+    uint64_t objectSerial = 0;           // the object in the slot at calc time
     const cMaterial* material = nullptr;
     const int32_t* coords = nullptr;     // the coordinates laid out for it
     int mesh = 0, group = 0;
@@ -76,9 +76,10 @@ struct cRadio {
     std::vector<BakedGroup> baked;
     int32_t bakedSize = 0;
     int32_t bakedSampleSize = 0;         // the sample side the read-back buffer holds
-    // The object each slot held when the baker last gave out its settings: an object
-    // made while the baker exists gets the baker's current defaults before it is baked.
-    std::array<const cObject*, kTableSlots> known{};
+    // The object (its serial, 0 for none) each slot held when the baker last gave out
+    // its settings: an object made while the baker exists gets the baker's current
+    // defaults before it is baked.
+    std::array<uint64_t, kTableSlots> known{};
 };
 
 // ---- lifecycle and commands ----

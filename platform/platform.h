@@ -63,13 +63,15 @@ int swapInterval();
 
 // ---- messages -----------------------------------------------------------------
 
+// KeyUp and Char feed the inspector's text fields; the engine's own controls
+// act on KeyDown only.
 enum class MessageType : uint8_t {
-    Size, Close, KeyDown, MouseMove, LeftDown, LeftUp, RightDown, RightUp, Wheel
+    Size, Close, KeyDown, MouseMove, LeftDown, LeftUp, RightDown, RightUp, Wheel, KeyUp, Char
 };
 
 struct Message {
     MessageType type;
-    int key = 0;        // KeyDown: virtual-key code
+    int key = 0;        // KeyDown, KeyUp: virtual-key code; Char: the Unicode code point
     int x = 0, y = 0;   // mouse messages: client position (signed 16-bit range)
     int delta = 0;      // Wheel: scroll offset × 120
     int width = 0, height = 0;  // Size
@@ -143,8 +145,14 @@ std::string executableFolder();
 // True when the path names a folder (following links).
 bool isDirectory(const std::string& path);
 // Opens a file, first under its exact name, then with the last path component
-// matched case-insensitively in its folder. Null when neither exists.
-FILE* openDataFile(const std::string& path, const char* mode);
+// matched case-insensitively in its folder. Null when neither exists. For reading
+// only regular files are opened, without ever blocking: a folder, a FIFO or a device
+// gives null, with why (when given) saying what it is; why also gets the reason when
+// the file is there but cannot be opened.
+FILE* openDataFile(const std::string& path, const char* mode, std::string* why = nullptr);
+// True when openDataFile would find something under the name (whatever it is),
+// without opening it.
+bool dataFileExists(const std::string& path);
 // Writes a whole file safely: the bytes go to a new file beside path, which then
 // replaces path in one step (a failed or partial write leaves the old file as it
 // was). The new file keeps the old one's permissions. False with why on failure.

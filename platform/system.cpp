@@ -148,16 +148,25 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FILE* openDataFile(const std::string& path, const char* mode) {
-    FILE* f = fopen(path.c_str(), mode);
-    if (f || mode[0] != 'r') return f;
-    // Authors name files without regard to case (wood_LITE finds wood_lite.png).
+namespace {
+
+// The file an author means: the exact name when it is there, else the last path
+// component matched case-insensitively in its folder (wood_LITE finds wood_lite.png).
+// Empty when neither exists, with errno saying why (ENOENT, or EACCES for a folder
+// that may not be searched).
+std::string resolveDataPath(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
+    const int exactError = errno;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return nullptr;
+    if (name.empty()) {
+        errno = exactError;
+        return "";
+    }
     DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir) return nullptr;
+    if (!dir) return "";
     std::string found;
     while (dirent* e = readdir(dir)) {
         if (strcasecmp(e->d_name, name.c_str()) == 0) {
@@ -166,8 +175,52 @@ FILE* openDataFile(const std::string& path, const char* mode) {
         }
     }
     closedir(dir);
+    if (found.empty()) {
+        errno = exactError;
+        return "";
+    }
+    return (folder.empty() ? std::string() : folder) + "/" + found;
+}
+
+const char* fileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a plain file";
+}
+
+}  // namespace
+
+bool dataFileExists(const std::string& path) { return !resolveDataPath(path).empty(); }
+
+FILE* openDataFile(const std::string& path, const char* mode, std::string* why) {
+    if (mode[0] != 'r') return fopen(path.c_str(), mode);
+    const std::string found = resolveDataPath(path);
     if (found.empty()) return nullptr;
-    return fopen((folder + "/" + found).c_str(), mode);
+    // Opened without blocking and kept only when it is a regular file: a FIFO or a
+    // device named like an asset would otherwise stop the render thread for good.
+    const int access = strchr(mode, '+') ? O_RDWR : O_RDONLY;
+    const int fd = open(found.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        if (why) *why = folder ? strerror(EISDIR) : std::string("not a regular file (") + fileKind(st.st_mode) + ")";
+        close(fd);
+        errno = folder ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        if (why) *why = strerror(errno);
+        close(fd);
+    }
+    return f;
 }
 
 bool replaceFile(const std::string& path, const void* data, size_t size, std::string& why) {
@@ -218,9 +271,10 @@ bool replaceFile(const std::string& path, const void* data, size_t size, std::st
 
 bool readScriptText(const std::string& path, std::string& text, std::string* why) {
     errno = 0;
-    FILE* f = openDataFile(path, "rb");
+    std::string refused;
+    FILE* f = openDataFile(path, "rb", &refused);
     if (!f) {
-        if (why && errno != 0 && errno != ENOENT) *why = strerror(errno);
+        if (why && errno != 0 && errno != ENOENT) *why = refused.empty() ? strerror(errno) : refused;
         return false;
     }
     std::string raw;

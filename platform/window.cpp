@@ -42,11 +42,16 @@ void onClose(GLFWwindow* w) {
 }
 
 void onKey(GLFWwindow*, int key, int, int action, int) {
-    if (action != GLFW_PRESS && action != GLFW_REPEAT) return;
     int vk = virtualKey(key);
     if (vk == 0) return;
-    Message m{MessageType::KeyDown};
+    Message m{action == GLFW_RELEASE ? MessageType::KeyUp : MessageType::KeyDown};
     m.key = vk;
+    push(m);
+}
+
+void onChar(GLFWwindow*, unsigned int codepoint) {
+    Message m{MessageType::Char};
+    m.key = static_cast<int>(codepoint);
     push(m);
 }
 
@@ -166,6 +171,7 @@ WindowResult openWindow(const WindowRequest& request) {
     glfwSetFramebufferSizeCallback(window, onSize);
     glfwSetWindowCloseCallback(window, onClose);
     glfwSetKeyCallback(window, onKey);
+    glfwSetCharCallback(window, onChar);
     glfwSetCursorPosCallback(window, onCursor);
     glfwSetMouseButtonCallback(window, onButton);
     glfwSetScrollCallback(window, onScroll);

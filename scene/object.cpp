@@ -1,6 +1,7 @@
 // Objects: deletion and the lightmap reset (creation from the mesh files is scene/object_load.cpp).
 #include "scene/object.h"
 
+#include <atomic>
 #include <GL/gl.h>
 
 #include "core/engine.h"
@@ -24,6 +25,25 @@ void deleteObject(Engine& e, int slot) {
     }
     for (int i = 0; i < obj->meshCount; ++i) releaseStreamBuffer(e, obj->meshes[i].stream);
     e.objects.empty(slot);
+}
+
+uint64_t newObjectSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+bool materialsUse(const Engine& e, int texture) {
+    for (int j = 0; j < e.objects.count; ++j) {
+        const cObject* o = e.objects.at(j);
+        if (!o || !o->meshes) continue;
+        for (int m = 0; m < o->meshCount; ++m) {
+            const cMesh& mesh = o->meshes[m];
+            for (int k = 0; mesh.materials && k < mesh.materialCount; ++k)
+                for (int16_t id : mesh.materials[k].texture)
+                    if (id == texture) return true;
+        }
+    }
+    return false;
 }
 
 void resetObjectLightmaps(cObject& obj) {

@@ -15,6 +15,10 @@
 
 struct Engine;
 
+// A number no other object of this run has had: what tells a new object from a
+// deleted one that stood in the same slot, even in the same memory.
+uint64_t newObjectSerial();
+
 // The meshes come first (MeshSet): mesh data from a reader becomes an object as it is.
 struct cObject : MeshSet {
     Vec3 scale{1, 1, 1};
@@ -49,6 +53,7 @@ struct cObject : MeshSet {
     bool dirty = true;
     float bumpLevel = 0.008f;
     char name[256] = {};
+    uint64_t serial = newObjectSerial();
 };
 
 // Creates an object in the lowest empty slot and loads its mesh file (gfx, then
@@ -61,6 +66,8 @@ void computeNormals(cObject& obj);
 void computeTangents(cObject& obj);
 void scaleVertices(cObject& obj, float sx, float sy, float sz);
 void setCull(cObject& obj, int value);
+// True when a material group of any object names the texture in one of its fields.
+bool materialsUse(const Engine& e, int texture);
 // "lmreset": every group's lightmap coordinates released; the lightmap textures stay,
 // drawn with the mesh's texture coordinates again.
 void resetObjectLightmaps(cObject& obj);

@@ -24,9 +24,15 @@ namespace {
 // script is to stop instead.
 bool waitUntilFree(CommandQueue& q, int i) {
     std::atomic_ref<uint8_t> state(q.slots[i].state);
-    for (uint8_t s; (s = state.load(std::memory_order_acquire)) != kSlotFree;) {
-        if (q.stop.load(std::memory_order_acquire)) return false;
-        state.wait(s, std::memory_order_acquire);
+    uint8_t s = state.load(std::memory_order_acquire);
+    if (s != kSlotFree) {
+        // Announced only once the slot is seen taken: parkedSlot relies on it.
+        q.parkedOn.store(i + 1, std::memory_order_release);
+        for (; (s = state.load(std::memory_order_acquire)) != kSlotFree;) {
+            if (q.stop.load(std::memory_order_acquire)) break;
+            state.wait(s, std::memory_order_acquire);
+        }
+        q.parkedOn.store(0, std::memory_order_release);
     }
     return !q.stop.load(std::memory_order_acquire);
 }
@@ -59,8 +65,21 @@ int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait) {
 
 void stopScriptThread(CommandQueue& q) {
     q.stop.store(true, std::memory_order_release);
+    q.attention.store(true, std::memory_order_release);
     // A slot changed and notified wakes a waiter; the records left are dropped.
     for (int i = 0; i < kQueueSlots; ++i) q.release(i);
+}
+
+int parkedSlot(const CommandQueue& q) {
+    // The state is read between two readings of the announcement. A taken slot seen
+    // here was taken after the script thread's last departure from a wait on it (it
+    // left that wait only once the slot was freed, and took it again after): so an
+    // announcement read after it is of a wait that began after that, and lasts until
+    // this thread frees the slot.
+    const int p = q.parkedOn.load(std::memory_order_acquire);
+    if (p <= 0 || p > kQueueSlots) return -1;
+    if (q.state(p - 1) == kSlotFree) return -1;
+    return q.parkedOn.load(std::memory_order_acquire) == p ? p - 1 : -1;
 }
 
 DrainResult drainQueue(CommandQueue& q, CommandExecutor exec, void* context, int limit) {

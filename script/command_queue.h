@@ -30,6 +30,13 @@ struct CommandQueue {
     // ends at its next step and sets ended on the way out.
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
+    // Set with stop, and when the render thread wants a copy of the variables: the
+    // flag the script's machine looks at (ScriptRunOptions::attend).
+    std::atomic<bool> attention{false};
+    // Slot + 1 while the script thread waits for that slot to be freed, 0 otherwise.
+    // Only the render thread frees slots, so while it holds that slot the script
+    // thread cannot go on (parkedSlot).
+    std::atomic<int> parkedOn{0};
     // Where the script thread sleeps until (tick), while sleeping is set: with a fixed
     // clock the render thread runs a frame only once the script sleeps past it.
     std::atomic<bool> sleeping{false};
@@ -60,6 +67,10 @@ struct CommandQueue {
 int postCommand(CommandQueue& q, const CommandRecord& rec, bool wait);
 // Render thread: asks the script thread to end and wakes it out of any wait.
 void stopScriptThread(CommandQueue& q);
+// Render thread: the slot the script thread is waiting on, when it waits on one
+// that is not free (it then changes nothing until the render thread frees that
+// slot, and everything it wrote before is visible here); -1 otherwise.
+int parkedSlot(const CommandQueue& q);
 
 using CommandExecutor = CommandResult (*)(void* context, const CommandRecord& rec);
 

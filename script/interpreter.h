@@ -38,6 +38,12 @@ struct ScriptRunOptions {
     // Set by another thread to end the evaluation at the next loop step, post or
     // sleep (a reload of the script); null: never.
     const std::atomic<bool>* stop = nullptr;
+    // With attend set, `stop` is an attention flag instead: when the machine finds it
+    // set, it calls attend, which does what another thread asked of this one (a copy
+    // of the variables, script/variable_snapshot.h) and returns true when the
+    // evaluation is to end. The machine looks at the flag where it did already.
+    bool (*attend)(void* context) = nullptr;
+    void* attendContext = nullptr;
     // Seed of the script's random generator; 0 seeds it from the clock (time).
     uint32_t seed = 0;
 };

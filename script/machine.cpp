@@ -71,8 +71,11 @@ RunStatus execute(Interpreter& it, const CompiledCode& compiled) {
     uint64_t steps = it.stepsLeft;
     RunStatus status = RunStatus::Finished;
     // Asked from another thread to end (a reload): looked at on every loop step,
-    // after every post and after every sleep, so no loop or wait outlasts it.
+    // after every post and after every sleep, so no loop or wait outlasts it. With
+    // attend set the flag only says that something was asked, and attend decides.
     const std::atomic<bool>* const stopFlag = it.options.stop;
+    bool (*const attend)(void*) = it.options.attend;
+    void* const attendContext = it.options.attendContext;
 
 #define DISPATCH() goto* labels[pc->op]
 #define NEXT()     \
@@ -87,7 +90,8 @@ RunStatus execute(Interpreter& it, const CompiledCode& compiled) {
     } while (0)
 #define CHECK_STOP()                                                   \
     do {                                                               \
-        if (stopFlag && stopFlag->load(std::memory_order_relaxed)) {   \
+        if (stopFlag && stopFlag->load(std::memory_order_relaxed) &&   \
+            (!attend || attend(attendContext))) {                      \
             status = RunStatus::Stopped;                               \
             goto stop;                                                 \
         }                                                              \

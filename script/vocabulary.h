@@ -98,11 +98,15 @@ inline constexpr CommandWord kSceneWords[] = {
      "render into the lower-left width x height pixels; negative values take the whole window"},
     {"save",
      {},
-     "writes screenN.png (the first free N from 1 to 99999) in the data folder, the scene as it stands "
+     "writes screenN.png (the first free N from 1 to 99999) in the data folder (a write that fails says "
+     "so in one line and leaves no partial file), the scene as it stands "
      "at this point of the script: the commands after save wait until that frame is drawn and "
      "captured, then run in the next round (so save; color(...); save; gives two different pictures, "
      "and two saves in a row two files of the same picture)"},
-    {"cleanup", {}, "deletes every element, light and the font and cube-map textures; the script goes on"},
+    {"cleanup",
+     {},
+     "deletes every element, light and the cube-map texture (the font stays, so the F overlay keeps its "
+     "text); the script goes on"},
     {"swaptex", {"slot1", "slot2"}, "exchanges the lookup names of two texture slots"},
     {"geometry", {"mode"}, "debug view: 1 boxes, 2 vertex labels, 3 face labels, 4 animator paths, 0 off"},
     {"wantfps", {"rate"}, "target frame rate; 100 or more means no pacing"},
@@ -321,7 +325,9 @@ inline constexpr CommandWord kParticleWords[] = {
     {"active", {"switch"}, "drawn and simulated"},
     {"total",
      {"n"},
-     "pool size (0 .. 65535; negative values wrap); every particle is born again"},
+     "pool size (0 .. 65535; negative values wrap); every particle is born again. Refused, with a "
+     "diagnostic, when every pool together would pass the particles' memory budget of 256 MiB (about "
+     "740,000 particles of 360 bytes): the pool stays as it was"},
     {"rgb1",
      {"r", "g", "b"},
      "colour at birth (also recolours immortal particles at once)"},

@@ -15,6 +15,7 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
   libegl-dev libegl-mesa0
   libglfw3-dev
+  libimgui-dev libstb-dev
   flex bison
   nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 struct RunResult {
     int exitCode = -1;     // -1: killed after the timeout
     std::string out, err;
+    long peakKiB = 0;      // the program's peak resident memory
+    long elapsedMs = 0;    // from the start to its end (or the kill)
 };
 
 struct Rgb8 {
@@ -102,23 +105,28 @@ protected:
             execv(exe.c_str(), argv.data());
             _exit(127);
         }
+        const auto start = std::chrono::steady_clock::now();
         if (whileRunning) whileRunning(pid);
         RunResult r;
         int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        rusage usage{};
+        auto deadline = start + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            pid_t w = waitpid(pid, &status, WNOHANG);
+            pid_t w = wait4(pid, &status, WNOHANG, &usage);
             if (w == pid) {
                 r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
+                wait4(pid, &status, 0, &usage);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        r.peakKiB = usage.ru_maxrss;
+        r.elapsedMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         r.out = readText(outPath);
         r.err = readText(errPath);
         return r;

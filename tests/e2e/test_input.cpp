@@ -113,3 +113,33 @@ TEST_F(InputRun, ScreenshotKeyWritesAFile) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {255, 255, 0}, 2));
 }
+
+// The F overlay draws its text with the font built into the program when the data
+// folder has none, and keeps it after a cleanup.
+TEST_F(InputRun, TheOverlayKeepsItsTextAfterACleanup) {
+    for (const char* f : {"font.png", "font.fnt"}) fs::remove(data / f);
+    RunResult r = runWithInput(
+        "",
+        "while (1) {\n"
+        "  k = status keystate(70);\n"
+        "  if (k == 1) { scene cleanup; sleep 100; scene save; scene stop; }\n"
+        "  sleep 30;\n"
+        "}\n",
+        {"key --window %W f"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The counter line sits in the top-left corner, light on the black background.
+    const fs::path png = data / "screen2.png";
+    ASSERT_TRUE(fs::exists(png)) << r.err;
+    FIBITMAP* img = FreeImage_Load(FIF_PNG, png.c_str(), 0);
+    ASSERT_NE(img, nullptr);
+    const int h = static_cast<int>(FreeImage_GetHeight(img));
+    int lit = 0;
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 200; ++x) {
+            RGBQUAD q;
+            lit += FreeImage_GetPixelColor(img, x, h - 1 - y, &q) && q.rgbRed > 128;
+        }
+    FreeImage_Unload(img);
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(pngPixel(png, 600, 400).r, 0);
+}

@@ -1,7 +1,11 @@
 // A bake through the real program, then a second run that loads the baked floor from
 // its gfx file (its OBJ removed) and draws the lightmap: bright under where the lamp
 // stood, dark at the far corner.
+#include <sys/resource.h>
+
 #include <cmath>
+
+#include <map>
 
 #include "e2e_util.h"
 #include "tests/support/test_images.h"
@@ -94,6 +98,132 @@ scene stop;
     EXPECT_LT(farCorner.r + farCorner.g + farCorner.b, nearLamp.r / 2) << farCorner;
     // The floor is there at the far corner, only unlit: the background is elsewhere.
     EXPECT_TRUE(near(pngPixel(png, 20, 20), {0, 0, 0}, 2));
+}
+
+// Outputs that cannot be written (here every write past 0 bytes fails, as on a full
+// disk) leave the files of an earlier run whole, leave no half file or temporary
+// beside them, and each says so in one line naming the file and the reason.
+TEST_F(LightmapRun, OutputsThatCannotBeWrittenLeaveTheOldFilesWholeAndSaySo) {
+    writeFile("room.obj", floorObj());
+    writeFile("lamp.obj", boxObj(2));
+    script(R"(scene color(0.2, 0.3, 0.4);
+room = load("room");
+object room diffuse(1, 1, 1);
+object room lighted 1;
+object room active 1;
+lamp = load("lamp");
+object lamp position(0, 5, 0);
+object lamp active 1;
+new cRad;
+radio lmsize 64;
+radio calc;
+delete cRadio;
+scene save;
+scene stop;
+)");
+    const std::string bakeScript = readText(data / "script.txt");
+    const std::string captureScript = "scene color(0.2, 0.3, 0.4);\nsleep 1000;\n";
+    RunResult first = runScript(60000);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    script(captureScript);
+    ASSERT_EQ(run({"--capture", "2", data.string()}, 30000).exitCode, 0);
+    const std::vector<std::string> outputs = {"room_00_lite.png", "room.gfx", "screen1.png", "capture/frame0001.png",
+                                              "capture/frame0002.png"};
+    std::map<std::string, std::string> before;
+    for (const std::string& f : outputs) {
+        before[f] = readText(data / f);
+        ASSERT_FALSE(before[f].empty()) << f;
+    }
+    // The program writes nothing past 0 bytes into a file; its standard error reaches
+    // the test through a pipe (which the limit does not touch) and a relay.
+    auto fullDisk = [] {
+        int p[2];
+        if (pipe(p) != 0) _exit(125);
+        if (fork() == 0) {
+            close(p[1]);
+            char buf[4096];
+            for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+                if (write(2, buf, size_t(n)) < 0) break;
+            _exit(0);
+        }
+        close(p[0]);
+        dup2(p[1], 2);
+        close(p[1]);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+    };
+    // The relay may still be passing the last lines on when the program has ended.
+    auto saidAll = [&](const std::vector<std::string>& lines) {
+        std::string err;
+        for (int t = 0; t < 3000; t += 20) {
+            err = readText(data / ".stderr");
+            bool all = true;
+            for (const std::string& l : lines) all = all && err.find(l) != std::string::npos;
+            if (all) return err;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "missing lines in: " + err;
+    };
+    const std::string folder = data.string() + "/";
+    script(bakeScript);
+    RunResult second = run({data.string()}, 60000, nullptr, "", fullDisk);
+    EXPECT_EQ(second.exitCode, 0);
+    std::string err = saidAll({"lightmap " + folder + "room_00_lite.png not written: write failed: File too large",
+                               folder + "room.gfx not written: write failed: File too large",
+                               "screenshot not saved: cannot write " + folder + "screen2.png: write failed: File too large"});
+    EXPECT_EQ(err.find("missing lines"), std::string::npos) << err;
+    script(captureScript);
+    RunResult capture = run({"--capture", "2", data.string()}, 30000, nullptr, "", fullDisk);
+    EXPECT_EQ(capture.exitCode, 1) << "a capture with a frame missing has failed";
+    err = saidAll({"capture: " + folder + "capture/frame0001.png not written: write failed: File too large; the "
+                   "capture stops"});
+    EXPECT_EQ(err.find("missing lines"), std::string::npos) << err;
+    EXPECT_EQ(err.find("frame0002"), std::string::npos) << err;
+
+    for (const std::string& f : outputs) EXPECT_TRUE(readText(data / f) == before[f]) << f << " was changed";
+    EXPECT_FALSE(fs::exists(data / "screen2.png"));
+    for (const fs::path& dir : {data, data / "capture"})
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
+}
+
+// A bake of many minutes says how long it will take, and a quit (here SIGTERM) ends
+// it within moments, cleanly: the program exits normally and writes no lightmap and
+// no gfx file.
+TEST_F(LightmapRun, ALongBakeSaysHowLongAndAQuitEndsItCleanly) {
+    writeFile("room.obj", floorObj());
+    writeFile("lamp.obj", boxObj(2));
+    script(R"(room = load("room");
+object room lighted 1;
+object room active 1;
+lamp = load("lamp");
+object lamp position(0, 5, 0);
+object lamp active 1;
+new cRad;
+radio polydiv 8;
+radio calc;
+delete cRadio;
+scene stop;
+)");
+    std::chrono::steady_clock::time_point asked{};
+    const RunResult r = run({data.string()}, 30000, [&](pid_t pid) {
+        for (int t = 0; t < 20000 && readText(data / ".stderr").find("Ctrl+C stops the bake") == std::string::npos;
+             t += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        asked = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+    });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // 32 triangles at depth 8: 2,097,120 samples, many minutes on any machine.
+    EXPECT_NE(r.err.find("for 2097120 samples; Escape, closing the window or Ctrl+C stops the bake"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("lightmaps: the bake was stopped after "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("lightmaps baked"), std::string::npos) << r.err;
+    EXPECT_LT(took.count(), 5000) << "the quit took effect this long after it was asked for";
+    EXPECT_FALSE(fs::exists(data / "room_00_lite.png"));
+    EXPECT_FALSE(fs::exists(data / "room.gfx"));
 }
 
 }  // namespace

@@ -139,3 +139,33 @@ scene stop;
 }
 
 }  // namespace
+
+// Texture identifier 0 means "no texture": with or without a font in the data folder,
+// and after a cleanup, every image a script loads gets a real identifier and shows.
+TEST_F(ProgramRun, ImagesLoadedWithoutAFontAndAfterACleanupShow) {
+    FreeImage_Initialise(FALSE);
+    writeFile("crate.obj", Box(10).obj());
+    ASSERT_TRUE(saveSolid((data / "red.png").string(), 64, 64, {255, 0, 0, 255}));
+    ASSERT_TRUE(saveSolid((data / "green.png").string(), 64, 64, {0, 255, 0, 255}));
+    FreeImage_DeInitialise();
+    const std::string showBox = "o = load(\"crate\");\nobject o active 1;\nobject o position(0, 0, 60);\n"
+                                "object o diffuse(1, 1, 1);\n";
+    script("scene color(0, 0, 1);\n" + showBox + "t = load(\"red\");\nobject o texture t;\n" +
+           "if (t == 0) scene color(1, 1, 0);\nsleep 100;\nscene save;\nscene cleanup;\n" + showBox +
+           "t = load(\"green\");\nobject o texture t;\nif (t == 0) scene color(1, 1, 0);\nsleep 100;\n"
+           "scene save;\nscene stop;\n");
+    for (bool folderFont : {false, true}) {
+        SCOPED_TRACE(folderFont ? "the folder's font" : "no font in the folder");
+        if (!folderFont)
+            for (const char* f : {"font.png", "font.fnt"}) fs::remove(data / f);
+        else
+            for (const char* f : {"font.png", "font.fnt"}) fs::copy_file(fs::path(VALDRIN_DATA_DIR) / f, data / f);
+        for (const char* f : {"screen1.png", "screen2.png"}) fs::remove(data / f);
+        RunResult r = runScript();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(near(pngPixel(data / "screen1.png", 600, 400), {255, 0, 0})) << pngPixel(data / "screen1.png", 600, 400);
+        EXPECT_TRUE(near(pngPixel(data / "screen2.png", 600, 400), {0, 255, 0})) << pngPixel(data / "screen2.png", 600, 400);
+        // Only the box is textured: the background stays blue.
+        EXPECT_TRUE(near(pngPixel(data / "screen2.png", 5, 5), {0, 0, 255})) << pngPixel(data / "screen2.png", 5, 5);
+    }
+}

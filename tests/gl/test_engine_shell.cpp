@@ -236,9 +236,10 @@ TEST_F(ShellTest, PendingScreenshotIsWrittenWhenTheEngineStops) {
 #include "tests/support/test_images.h"
 
 TEST_F(ShellTest, CleanupEmptiesEveryTableAndKeepsTheAuthorsTextures) {
-    // No font in this data folder: the first texture an author loads takes slot 0.
+    // No font in this data folder: the built-in one holds slot 0, the author's texture
+    // the next.
     ASSERT_TRUE(saveSolid((data / "wood.png").string(), 64, 64, Rgba{10, 20, 30, 255}, 24));
-    ASSERT_EQ(loadTexture(*e, "wood", GL_REPEAT), 0);
+    ASSERT_EQ(loadTexture(*e, "wood", GL_REPEAT), 1);
     // The object in the table's last slot: cleanup walks every table to its end.
     const int last = kTableSlots - 1;
     testobj::place(*e, last, {testobj::boxShape(1)});
@@ -254,8 +255,9 @@ TEST_F(ShellTest, CleanupEmptiesEveryTableAndKeepsTheAuthorsTextures) {
     EXPECT_EQ(e->lights.at(0), nullptr);
     EXPECT_EQ(e->framers.at(0), nullptr);
     EXPECT_EQ(e->deformers.at(0), nullptr);
-    EXPECT_TRUE(e->textures[0].inUse);
-    EXPECT_STREQ(e->textures[0].name, "wood");
+    EXPECT_TRUE(e->textures[1].inUse);
+    EXPECT_STREQ(e->textures[1].name, "wood");
+    EXPECT_STREQ(e->textures[0].name, "font");
     // The scene goes on: later commands still create elements.
     EXPECT_EQ(newLight(*e, -1), 0);
 }
@@ -268,7 +270,7 @@ protected:
     }
 };
 
-TEST_F(ShellWithFont, CleanupReleasesTheFontAndTheCubeMap) {
+TEST_F(ShellWithFont, CleanupReleasesTheCubeMapAndKeepsTheFont) {
     ASSERT_STREQ(e->textures[0].name, "font");
     for (const char* f : {"_right", "_left", "_top", "_bottom", "_back", "_front"})
         ASSERT_TRUE(saveSolid((data / (std::string("CUBEMAP") + f + ".png")).string(), 64, 64, Rgba{1, 2, 3, 255}, 24));
@@ -280,9 +282,10 @@ TEST_F(ShellWithFont, CleanupReleasesTheFontAndTheCubeMap) {
     ASSERT_GT(cube, 0);
     setCommandName(r, "cleanup");
     executeCommand(*e, r);
-    EXPECT_FALSE(e->textures[0].inUse);
+    EXPECT_TRUE(e->textures[0].inUse);
+    EXPECT_STREQ(e->textures[0].name, "font");
+    EXPECT_TRUE(e->font);
     EXPECT_FALSE(e->textures[cube].inUse);
-    EXPECT_EQ(e->fontTexture, 0);
     EXPECT_EQ(e->cubeMapTexture, 0);
 }
 

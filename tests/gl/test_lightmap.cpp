@@ -7,6 +7,7 @@
 
 #include <FreeImage.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/dispatcher.h"
@@ -16,6 +17,7 @@
 #include "scene/object.h"
 #include "scene/projection.h"
 #include "tests/support/box_object.h"
+#include "tests/support/capacity.h"
 #include "tests/support/commands.h"
 #include "tests/support/test_images.h"
 
@@ -201,7 +203,11 @@ TEST_F(LightmapTest, NothingActiveAndLitChangesNothingAndWritesNothing) {
     lamps();
     lookDown();
     const Rgb before = frameAt(600, 400);
+    testing::internal::CaptureStderr();
     bake();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps: nothing to bake: no object is active, lit and has meshes"), std::string::npos)
+        << err;
     EXPECT_EQ(group(o).texture[kTexBase], wood);
     EXPECT_EQ(group(o).texture[kTexLightmap], 0);
     EXPECT_FALSE(group(o).lightmapCoords);
@@ -355,6 +361,149 @@ TEST_F(LightmapTest, SubdivisionTwoTakesFifteenSamplesATriangle) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("lightmaps baked: 1 groups, 480 samples"), std::string::npos) << err;
     radio("savemode", 0);
+    deleteBaker();
+}
+
+// Whenever a bake overwrites a group's lightmap field, the texture it held goes back
+// to the table: rounds of bakes leave the slot count where one bake leaves it.
+TEST_F(LightmapTest, EveryOverwrittenLightmapGivesItsSlotBack) {
+    auto object = [&](const char* word) { return executeCommand(*e, cmd(kClassObject, word, 0)); };
+    struct Round {
+        const char* what;
+        bool fromGfx;                  // the room is reloaded from the gfx file its bake wrote
+        std::vector<const char*> steps;   // "lmreset" goes to the room, the rest to the baker
+        int change;                    // slots after the round's delete against before it
+    };
+    const Round rounds[] = {
+        // The first calc's image waits in the base field; texreset gives the wood back.
+        {"calc, texreset, calc", false, {"calc", "texreset", "calc"}, 0},
+        // The first calc's image waits in the lightmap field after lmreset.
+        {"calc, lmreset, calc", false, {"calc", "lmreset", "calc"}, 1},
+        // room_00_LITE, loaded with the gfx file, is replaced by the new bake.
+        {"loaded from its gfx file, lmreset, calc", true, {"lmreset", "calc"}, 0},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        for (int slot = 0; slot < 3; ++slot) deleteObject(*e, slot);
+        for (int s = kFontSlot + 1; s < kTextureSlots; ++s) deleteTexture(*e, s);
+        wood = loadTexture(*e, "wood", GL_REPEAT);
+        floor();
+        lamps();
+        if (round.fromGfx) {
+            bake();
+            deleteBaker();
+            for (int slot = 0; slot < 3; ++slot) deleteObject(*e, slot);
+            for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
+                if (s != wood) deleteTexture(*e, s);
+            ASSERT_EQ(loadObject(*e, "room"), 0);
+            e->objects.at(0)->active = true;
+            e->objects.at(0)->unlit = false;
+            ASSERT_GT(group(*e->objects.at(0)).texture[kTexLightmap], 0);
+            lamps();
+        }
+        // Two rounds with a baker each: the count after the second is the first's.
+        int first = -1;
+        for (int k = 0; k < 2; ++k) {
+            const int before = slotsInUse();
+            ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+            radio("savemode", 0);
+            for (const char* step : round.steps)
+                if (strcmp(step, "lmreset") == 0)
+                    object(step);
+                else
+                    radio(step);
+            deleteBaker();
+            if (k == 0) {
+                EXPECT_EQ(slotsInUse(), before + round.change);
+                first = slotsInUse();
+            } else {
+                EXPECT_EQ(slotsInUse(), first) << "round " << k + 1;
+            }
+        }
+        // Whatever the rounds left is what the room names.
+        const cMaterial& g = group(*e->objects.at(0));
+        int named = 0;
+        for (int s = kFontSlot + 1; s < kTextureSlots; ++s)
+            if (e->textures[s].inUse) named += s == g.texture[kTexBase] || s == g.texture[kTexLightmap];
+        EXPECT_EQ(named, slotsInUse() - 1) << "only the font and the room's textures are held";
+    }
+}
+
+// An object loaded in place of a deleted one is new to the baker even when it lands
+// in the same slot and in the freed object's memory: it takes the baker's defaults.
+TEST_F(LightmapTest, AnObjectMadeWhereADeletedOneWasTakesTheBakersDefaults) {
+    floor();
+    lamps();
+    ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+    radio("polydiv", 2);
+    const cObject* old = e->objects.at(0);
+    deleteObject(*e, 0);
+    const cObject& fresh = floor();
+    // (With the allocator's usual reuse the new object sits where the old one did.)
+    if (&fresh != old) std::fprintf(stderr, "note: the new object did not reuse the freed memory\n");
+    testing::internal::CaptureStderr();
+    radio("calc");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps baked: 1 groups, 480 samples"), std::string::npos) << err;
+    EXPECT_EQ(e->objects.at(0)->lightmapSubdivision, 2);
+    radio("savemode", 0);
+    deleteBaker();
+}
+
+// A group whose samples would pass the baker's memory budget is skipped, with a line
+// saying so, and left as it was; the others are baked.
+TEST_F(LightmapTest, AGroupPastTheMemoryBudgetIsSkippedAndSaidSo) {
+    floor();
+    lamps();
+    // 6,050 triangles at depth 8: 65,535 samples each, over a gigabyte of colours.
+    cObject& big = testobj::place(*e, 3, {testobj::gridShape(56, 56, 2)}, {300, 0, 0});
+    snprintf(big.name, sizeof big.name, "big");
+    big.unlit = false;
+    group(big).texture[kTexBase] = static_cast<int16_t>(wood);
+    ASSERT_GT(3 * samplesPerTriangle(8) * group(big).faceCount, int64_t(kBakerMemoryBudget));
+    ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+    radio("polyodiv", 3, 8);
+    testing::internal::CaptureStderr();
+    radio("calc");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps: 1 groups skipped: their images and samples would pass the baker's memory "
+                       "budget of 1024 MiB"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("lightmaps baked: 1 groups, 96 samples"), std::string::npos) << err;
+    EXPECT_EQ(group(big).texture[kTexBase], wood);
+    EXPECT_EQ(group(big).texture[kTexLightmap], 0);
+    EXPECT_FALSE(group(big).lightmapCoords);
+    EXPECT_TRUE(group(*e->objects.at(0)).lightmapCoords);
+    radio("savemode", 0);
+    deleteBaker();
+    EXPECT_EQ(group(big).texture[kTexBase], wood);
+}
+
+// A bake takes at most 254 groups; the ones past them are left as they were, and a
+// line says how many.
+TEST_F(LightmapTest, GroupsPastTheLastLightmapIndexAreSkippedAndSaidSo) {
+    // A texture for each baked group beside the font.
+    VALDRIN_NEEDS_SLOTS(kLastLightmap + 1, kTextureSlots, "texture");
+    deleteTexture(*e, wood);
+    cObject& o = testobj::place(*e, 0, {testobj::gridShape(13, 13, 2)}, {0, 0, 0}, kLastLightmap + 2);
+    o.unlit = false;
+    lamps();
+    ASSERT_EQ(executeCommand(*e, cmd(kClassNew, "cRad")).result, 1);
+    radio("lmsize", 8);
+    radio("scrsize", 4);
+    radio("savemode", 0);
+    testing::internal::CaptureStderr();
+    radio("calc");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lightmaps: 2 groups past the 254th skipped (a bake takes at most 254)"), std::string::npos)
+        << err;
+    const cMesh& m = o.meshes[0];
+    EXPECT_TRUE(m.materials[kLastLightmap - 1].lightmapCoords);
+    for (int k : {kLastLightmap, kLastLightmap + 1}) {
+        EXPECT_FALSE(m.materials[k].lightmapCoords) << k;
+        EXPECT_EQ(m.materials[k].texture[kTexBase], 0) << k;
+    }
     deleteBaker();
 }
 

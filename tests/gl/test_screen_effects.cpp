@@ -338,9 +338,8 @@ TEST_F(ScreenEffectSlots, DeleteAndCleanupGiveEveryTextureSlotBack) {
             frame();
             EXPECT_EQ(renderSlotsInUse(), v.cls == kClassBloom && v.fullscreen ? 2 : 1);
             if (byCleanup) {
-                const bool font = e->fontTexture != 0 || e->textures[0].inUse;
                 run(kClassScene, "cleanup");
-                EXPECT_EQ(slotsInUse(), before - (font ? 1 : 0)) << "the font goes too";
+                EXPECT_EQ(slotsInUse(), before) << "the font stays";
             } else {
                 EXPECT_EQ(run(kClassDelete, v.word).result, 1);
                 EXPECT_EQ(slotsInUse(), before);

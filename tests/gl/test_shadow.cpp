@@ -213,6 +213,9 @@ TEST_F(ShadowTest, OneShadowAtATimeCountsAsTheFrameStepDoes) {
     sa.active = sb.active = false;
     ASSERT_TRUE(drawFrame());
     sa.active = sb.active = true;
+    // Untextured, as the frame step draws them.
+    setActiveTexture(e->gl, 0);
+    setUnitSwitch(e->gl, kGlTexture2D, false);
     setDepthMask(e->gl, false);
     drawVolumes(*e, sa);
     drawVolumes(*e, sb);

@@ -137,8 +137,9 @@ TEST_F(SkyboxTest, FaceSlotsAreGivenBack) {
     ASSERT_TRUE(sky("sky").recognised);
     executeCommand(*e, cmd(kClassScene, "cleanup"));
     EXPECT_EQ(e->skybox.at(0), nullptr);
-    // The font goes with the cleanup too; every face slot is free again.
-    for (const TextureSlot& t : e->textures) EXPECT_FALSE(t.inUse) << t.name;
+    // Every face slot is free again; only the font stays.
+    for (int s = 1; s < kTextureSlots; ++s) EXPECT_FALSE(e->textures[s].inUse) << e->textures[s].name;
+    EXPECT_STREQ(e->textures[0].name, "font");
 }
 
 }  // namespace

@@ -187,20 +187,34 @@ TEST_F(TextTest, ReloadReleasesThePreviousFontFirst) {
     EXPECT_EQ(e->triangleCount, before);
 }
 
-TEST_F(TextTest, WithoutThePictureThereIsNoTextAndSlotZeroIsLeftAlone) {
+TEST_F(TextTest, WithoutThePictureTheBuiltInFontHoldsSlotZeroAndNothingElseTakesIt) {
     writeFont();
     fs::remove(data / "font.png");
     loadFont(*e);
-    EXPECT_EQ(glyphCount(*e), 0);
+    // The program's own font, with its own glyphs (the folder's descriptor is not read).
+    EXPECT_EQ(glyphCount(*e), 126 - 32 + 1);
     EXPECT_EQ(e->fontTexture, 0);
-    EXPECT_FALSE(e->textures[0].inUse);
-
-    // Slot 0 now goes to the first texture; reloading the (still missing) font must not release it.
-    ASSERT_TRUE(saveSolid((data / "wall.png").string(), 64, 64, {1, 2, 3, 255}));
-    ASSERT_EQ(loadTexture(*e, "wall", GL_REPEAT), 0);
-    loadFont(*e);
     EXPECT_TRUE(e->textures[0].inUse);
-    EXPECT_STREQ(e->textures[0].name, "wall");
+    EXPECT_EQ(e->textures[0].components, 4);
+
+    // The first texture goes beside it; reloading the font leaves it where it is.
+    ASSERT_TRUE(saveSolid((data / "wall.png").string(), 64, 64, {1, 2, 3, 255}));
+    ASSERT_EQ(loadTexture(*e, "wall", GL_REPEAT), 1);
+    loadFont(*e);
+    EXPECT_STREQ(e->textures[1].name, "wall");
+    EXPECT_STREQ(e->textures[0].name, "font");
+}
+
+TEST_F(TextTest, AScriptsLoadOfTheFontPictureGetsASlotOfItsOwn) {
+    writeFont();
+    loadFont(*e);
+    ASSERT_STREQ(e->textures[0].name, "font");
+    EXPECT_EQ(findTexture(*e, "font"), -1);
+    const int id = loadTexture(*e, "font", GL_REPEAT);
+    EXPECT_GE(id, 1);
+    EXPECT_TRUE(e->textures[id].inUse);
+    EXPECT_EQ(e->textures[id].width, 64);
+    EXPECT_EQ(loadTexture(*e, "font", GL_REPEAT), id);
 }
 
 // The engine with the font the build generates, as every data folder gets it.

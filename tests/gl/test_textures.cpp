@@ -71,29 +71,35 @@ std::unique_ptr<cObject> objectWithOneMaterial() {
 }  // namespace
 
 TEST_F(TextureTest, SlotsAreTakenLowestFirstAndNamesLoadOnce) {
-    // No font in this data folder: the first texture takes slot 0, the "no texture" id.
-    EXPECT_FALSE(e->textures[0].inUse);
+    // No font in this data folder: the built-in one holds slot 0, which means "no
+    // texture" and is never given out; the first texture takes slot 1.
+    EXPECT_STREQ(e->textures[0].name, "font");
     image("glass", 64, {10, 20, 30, 128}, 32);
     image("b");
-    EXPECT_EQ(loadTexture(*e, "glass", GL_REPEAT), 0);
-    EXPECT_TRUE(e->textures[0].inUse);
-    EXPECT_STREQ(e->textures[0].name, "glass");
-    EXPECT_EQ(e->textures[0].components, 4);
-    EXPECT_EQ(e->textures[0].width, 64);
+    EXPECT_EQ(loadTexture(*e, "glass", GL_REPEAT), 1);
+    EXPECT_STREQ(e->textures[1].name, "glass");
+    EXPECT_EQ(e->textures[1].components, 4);
+    EXPECT_EQ(e->textures[1].width, 64);
 
     EXPECT_EQ(loadTexture(*e, "missing", GL_REPEAT), 0);
-    EXPECT_EQ(slotsInUse(), 1);   // a name without a file consumes no slot
-    EXPECT_EQ(loadTexture(*e, "b", GL_CLAMP_TO_EDGE), 1);
-    EXPECT_EQ(loadTexture(*e, "b", GL_REPEAT), 1);
-    EXPECT_EQ(param(1, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);   // the first request's wrap stays
-    EXPECT_EQ(slotsInUse(), 2);
+    EXPECT_EQ(slotsInUse(), 2);   // a name without a file consumes no slot
+    EXPECT_EQ(loadTexture(*e, "b", GL_CLAMP_TO_EDGE), 2);
+    EXPECT_EQ(loadTexture(*e, "b", GL_REPEAT), 2);
+    EXPECT_EQ(param(2, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);   // the first request's wrap stays
+    EXPECT_EQ(slotsInUse(), 3);
 
-    // A material whose base texture landed in slot 0 has no texture, so no transparency.
+    // Slot 0 stays out of reach even when it is free: a load never gets it.
+    deleteTexture(*e, 0);
+    image("c");
+    EXPECT_EQ(loadTexture(*e, "c", GL_REPEAT), 3);
+    EXPECT_FALSE(e->textures[0].inUse);
+
+    // The base texture with alpha makes its material transparent.
     auto obj = objectWithOneMaterial();
     loadMaterialTextures(*e, *obj, 0, 0, "glass");
-    EXPECT_EQ(obj->meshes[0].materials[0].texture[kTexBase], 0);
-    EXPECT_FALSE(obj->meshes[0].materials[0].transparent);
-    EXPECT_FALSE(obj->hasTransparency);
+    EXPECT_EQ(obj->meshes[0].materials[0].texture[kTexBase], 1);
+    EXPECT_TRUE(obj->meshes[0].materials[0].transparent);
+    EXPECT_TRUE(obj->hasTransparency);
 }
 
 TEST_F(TextureTest, FullTableGivesZeroAndChangesNothing) {
@@ -101,7 +107,17 @@ TEST_F(TextureTest, FullTableGivesZeroAndChangesNothing) {
     image("extra");
     for (int s = 0; s < kTextureSlots - 1; ++s) occupy(s);
     EXPECT_EQ(loadTexture(*e, "last", GL_REPEAT), kTextureSlots - 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(loadTexture(*e, "extra", GL_REPEAT), 0);
+    EXPECT_EQ(loadTexture(*e, "extra", GL_REPEAT), 0);
+    EXPECT_EQ(loadTexture(*e, "missing", GL_REPEAT), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // One line for the refused load, none for a name with no file.
+    const std::string line = "texture extra not loaded: the texture table is full (" + std::to_string(kTextureSlots) +
+                             " slots)\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_EQ(err.find("missing"), std::string::npos) << err;
     EXPECT_EQ(createRenderTexture(*e, std::vector<uint8_t>(64 * 64 * 3).data(), 64, 64, GL_REPEAT), 0);
     EXPECT_EQ(loadEmbossPair(*e, "extra"), 0);
     EXPECT_EQ(findTexture(*e, "extra"), -1);
@@ -229,8 +245,8 @@ TEST_F(TextureTest, RenderTexturesAreCreatedAndRebuiltInTheirSlot) {
     loadTexture(*e, "first", GL_REPEAT);
     std::vector<uint8_t> px(128 * 64 * 3, 9);
     int s = createRenderTexture(*e, px.data(), 128, 64, GL_CLAMP_TO_EDGE);
-    ASSERT_EQ(s, 1);
-    EXPECT_STREQ(e->textures[s].name, "BUF1");
+    ASSERT_EQ(s, 2);   // beside the font (0) and the first texture (1)
+    EXPECT_STREQ(e->textures[s].name, "BUF2");
     EXPECT_EQ(e->textures[s].components, 3);
     EXPECT_EQ(e->textures[s].width, 128);
     EXPECT_EQ(e->textures[s].height, 64);
@@ -238,12 +254,12 @@ TEST_F(TextureTest, RenderTexturesAreCreatedAndRebuiltInTheirSlot) {
 
     // 1200 × 800 window: the smaller side rounds down to 512.
     EXPECT_TRUE(rebuildRenderTexture(*e, s, false));
-    EXPECT_EQ(s, 1);
-    EXPECT_STREQ(e->textures[1].name, "BUF1");
-    EXPECT_EQ(e->textures[1].width, 512);
-    EXPECT_EQ(level(1, 0, GL_TEXTURE_WIDTH), 512);
-    EXPECT_EQ(param(1, GL_TEXTURE_MIN_FILTER), GL_LINEAR);   // built with mode 1
-    EXPECT_EQ(param(1, GL_TEXTURE_WRAP_S), GL_CLAMP);
+    EXPECT_EQ(s, 2);
+    EXPECT_STREQ(e->textures[2].name, "BUF2");
+    EXPECT_EQ(e->textures[2].width, 512);
+    EXPECT_EQ(level(2, 0, GL_TEXTURE_WIDTH), 512);
+    EXPECT_EQ(param(2, GL_TEXTURE_MIN_FILTER), GL_LINEAR);   // built with mode 1
+    EXPECT_EQ(param(2, GL_TEXTURE_WRAP_S), GL_CLAMP);
     EXPECT_EQ(e->filterMode, 6);                               // and the mode put back
     EXPECT_TRUE(e->trilinear);
 
@@ -255,7 +271,7 @@ TEST_F(TextureTest, RenderTexturesAreCreatedAndRebuiltInTheirSlot) {
 
     resizeViewport(*e, 0, 300, 200);
     EXPECT_TRUE(rebuildRenderTexture(*e, s, false));
-    EXPECT_EQ(e->textures[1].width, 128);
+    EXPECT_EQ(e->textures[2].width, 128);
 
     for (int bad : {-1, kTextureSlots}) {
         int slot = bad;
@@ -270,31 +286,35 @@ TEST_F(TextureTest, EmbossPairTakesTwoConsecutiveFreeSlots) {
     image("rock_BUMP", 64, {200, 200, 200, 255});
     loadTexture(*e, "a", GL_REPEAT);
     loadTexture(*e, "b", GL_REPEAT);
-    deleteTexture(*e, 0);   // slot 0 free, slot 1 held: the pair cannot start at 0
+    deleteTexture(*e, 1);   // slot 1 free, slot 2 held: the pair cannot start at 1
 
     int s = loadEmbossPair(*e, "rock_BUMP");
-    ASSERT_EQ(s, 2);
-    for (int k : {2, 3}) {
+    ASSERT_EQ(s, 3);
+    for (int k : {3, 4}) {
         EXPECT_STREQ(e->textures[k].name, "rock_BUMP");
         EXPECT_EQ(e->textures[k].components, 1);
         EXPECT_EQ(e->textures[k].width, 64);
     }
-    EXPECT_NEAR(texels(2, GL_RGB, 3)[0], 100, 2);          // half intensity
-    EXPECT_NEAR(texels(3, GL_RGB, 3)[0], 27, 2);           // inverse, half intensity
+    EXPECT_NEAR(texels(3, GL_RGB, 3)[0], 100, 2);          // half intensity
+    EXPECT_NEAR(texels(4, GL_RGB, 3)[0], 27, 2);           // inverse, half intensity
     GLfloat scale = 0;
     glGetFloatv(GL_RED_SCALE, &scale);
     EXPECT_FLOAT_EQ(scale, 1.0f);
-    EXPECT_EQ(loadEmbossPair(*e, "rock_BUMP"), 2);         // no reload
-    EXPECT_EQ(loadTexture(*e, "c", GL_REPEAT), 0);         // the free slot left below the pair
+    EXPECT_EQ(loadEmbossPair(*e, "rock_BUMP"), 3);         // no reload
+    EXPECT_EQ(loadTexture(*e, "c", GL_REPEAT), 1);         // the free slot left below the pair
 
     // Free slots that are not neighbours, or only the last slot: no pair, nothing taken.
     image("lone_BUMP");
     const int lone = 5, last = kTextureSlots - 1;
-    for (int k = 4; k < kTextureSlots; ++k)
+    for (int k = 5; k < kTextureSlots; ++k)
         if (k != lone && k != last) occupy(k);
     EXPECT_EQ(loadEmbossPair(*e, "lone_BUMP"), 0);
     EXPECT_FALSE(e->textures[lone].inUse);
     EXPECT_FALSE(e->textures[last].inUse);
+    // Slot 0 free beside a free slot 1 is no place for a pair either.
+    deleteTexture(*e, 0);
+    deleteTexture(*e, 1);
+    EXPECT_EQ(loadEmbossPair(*e, "lone_BUMP"), 0);
 }
 
 TEST_F(TextureTest, MaterialCompanions) {
@@ -372,19 +392,20 @@ TEST_F(TextureTest, MaterialCompanions) {
 
 TEST_F(TextureTest, LoadTfilterAndSwaptexCommands) {
     for (int i = 0; i < 6; ++i) image("t" + std::to_string(i));
+    // Identifiers start at 1: slot 0 is the font's.
     for (int i = 0; i < 6; ++i) {
         CommandResult r = executeCommand(*e, cmd(kClassLoad, ("t" + std::to_string(i)).c_str()));
         EXPECT_TRUE(r.recognised);
-        EXPECT_EQ(r.result, i);
+        EXPECT_EQ(r.result, i + 1);
     }
     EXPECT_FALSE(executeCommand(*e, cmd(kClassLoad, "nothing")).recognised);
 
     EXPECT_TRUE(executeCommand(*e, cmd(kClassScene, "swaptex", 3, 5)).recognised);
-    EXPECT_EQ(executeCommand(*e, cmd(kClassLoad, "t3")).result, 5);
-    EXPECT_EQ(executeCommand(*e, cmd(kClassLoad, "t5")).result, 3);
+    EXPECT_EQ(executeCommand(*e, cmd(kClassLoad, "t2")).result, 5);
+    EXPECT_EQ(executeCommand(*e, cmd(kClassLoad, "t4")).result, 3);
     executeCommand(*e, cmd(kClassScene, "swaptex", 3, 255));   // out of range: nothing
     executeCommand(*e, cmd(kClassScene, "swaptex", 3, 9));     // free slot: nothing
-    EXPECT_EQ(findTexture(*e, "t5"), 3);
+    EXPECT_EQ(findTexture(*e, "t4"), 3);
 
     EXPECT_TRUE(executeCommand(*e, cmd(kClassScene, "tfilter", 9.7f)).recognised);
     EXPECT_EQ(e->filterMode, 2);

@@ -50,6 +50,11 @@ std::string breach(const std::string& fromFolder, const Include& inc) {
                                          inc.target == "pthread.h" || inc.target == "unistd.h" ||
                                          inc.target.rfind("sys/", 0) == 0))
             return "only platform/ talks to GLFW and POSIX";
+        if (inc.target == "backends/imgui_impl_glfw.h")
+            return "ImGui's GLFW back end would talk to GLFW outside platform/: the inspector reads the engine's "
+                   "messages";
+        if (fromFolder != "app" && (inc.target.rfind("imgui", 0) == 0 || inc.target.rfind("backends/imgui", 0) == 0))
+            return "only the inspector (app/) draws with ImGui";
         return "";
     }
     size_t slash = inc.target.find('/');
@@ -111,14 +116,20 @@ TEST(IncludeFloors, NamesEachBreachWithItsLine) {
     write("script/rec.cpp", "#include \"core/engine.h\"\n");
     write("core/glfw.cpp", "#include <GLFW/glfw3.h>\n");
     write("app/local.cpp", "#include \"assets/mesh_local.h\"\n");
+    write("app/inspector.cpp", "#include <imgui.h>\n#include <backends/imgui_impl_opengl2.h>\n"
+                               "#include <backends/imgui_impl_glfw.h>\n");
+    write("scene/widgets.cpp", "#include <imgui.h>\n");
     std::vector<std::string> found = breachesUnder(root);
     fs::remove_all(root);
     std::vector<std::string> expected = {
+        "app/inspector.cpp:3: #include \"backends/imgui_impl_glfw.h\": ImGui's GLFW back end would talk to GLFW "
+        "outside platform/: the inspector reads the engine's messages",
         "app/local.cpp:1: #include \"assets/mesh_local.h\": a folder-local header is included from another folder",
         "assets/queue.cpp:1: #include \"script/command_queue.h\": element code uses only the command vocabulary of "
         "the script system (script/command.h, script/vocabulary.h)",
         "core/glfw.cpp:1: #include \"GLFW/glfw3.h\": only platform/ talks to GLFW and POSIX",
         "scene/up.cpp:2: #include \"app/dispatcher.h\": includes a floor above its own (app/ is above scene/)",
+        "scene/widgets.cpp:1: #include \"imgui.h\": only the inspector (app/) draws with ImGui",
         "script/rec.cpp:1: #include \"core/engine.h\": the script language uses the platform, the diagnostics "
         "and the capacities only, never the engine record",
     };

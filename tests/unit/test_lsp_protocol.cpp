@@ -100,7 +100,9 @@ TEST(LspMessages, LongTextsGiveTheParsersTree) {
         const Json fast = parseMessage(body);
         const Json plain = Json::parse(body, nullptr, false);
         EXPECT_EQ(fast.is_discarded(), plain.is_discarded());
-        if (!plain.is_discarded()) EXPECT_EQ(fast, plain);
+        if (!plain.is_discarded()) {
+            EXPECT_EQ(fast, plain);
+        }
     }
     const std::string mark = std::string("\\u0000valdrin-long-string-0");
     const std::string forged = "[\"" + filler + "\",\"" + mark + "\"]";

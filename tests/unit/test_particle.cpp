@@ -9,6 +9,8 @@
 #include "app/dispatcher.h"
 #include "app/engine.h"
 #include "effects/particle.h"
+#include "tests/support/capacity.h"
+#include "tests/support/child_run.h"
 #include "tests/support/commands.h"
 
 namespace {
@@ -287,3 +289,78 @@ TEST_F(Particles, QuadsFaceTheGivenAxesInTheParticleColour) {
 }
 
 }  // namespace
+
+// Pools past the particles' memory budget are refused, with a line saying so, and
+// keep their size; a new emitter is refused once not even its 50 particles fit.
+TEST(ParticleBudget, PoolsPastTheMemoryBudgetAreRefusedAndKeepTheirSize) {
+    const int whole = static_cast<int>(kParticleMemoryBudget / particlePoolBytes(65535));
+    VALDRIN_NEEDS_SLOTS(whole + 2, kTableSlots, "particle");
+    Engine e;
+    auto run = [&](const char* word, int slot, float a1 = 0) {
+        return executeCommand(e, cmd(kClassParticle, word, float(slot), a1));
+    };
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < whole; ++i) {
+        ASSERT_EQ(executeCommand(e, cmd(kClassNew, "cParticle", -1)).result, i);
+        run("total", i, 65535);
+        ASSERT_EQ(e.particles.at(i)->count, 65535) << i;
+    }
+    const int next = executeCommand(e, cmd(kClassNew, "cParticle", -1)).result;
+    ASSERT_EQ(next, whole);
+    EXPECT_TRUE(run("total", next, 65535).recognised);
+    EXPECT_EQ(e.particles.at(next)->count, 50);
+    EXPECT_EQ(e.particles.at(next)->particles.size(), 50u);
+    // What is left of the budget, to the particle: then no room for a new emitter.
+    size_t used = 0;
+    for (int i = 0; i < whole; ++i) used += particlePoolBytes(65535);
+    const int rest = static_cast<int>((kParticleMemoryBudget - used) / particlePoolBytes(1));
+    run("total", next, float(rest));
+    EXPECT_EQ(e.particles.at(next)->count, rest);
+    EXPECT_EQ(executeCommand(e, cmd(kClassNew, "cParticle", -1)).result, -1);
+    EXPECT_EQ(e.particles.at(next + 1), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("particle " + std::to_string(next) +
+                       ": total 65535 refused: every pool together would pass the particles' memory budget of 256 "
+                       "MiB; the pool stays at 50"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("new cParticle refused: the particles' memory budget of 256 MiB is spent"), std::string::npos)
+        << err;
+    // A smaller pool is taken again once a big one is given back.
+    executeCommand(e, cmd(kClassDelete, "cParticle", 0));
+    run("total", next, 65535);
+    EXPECT_EQ(e.particles.at(next)->count, 65535);
+}
+
+// Memory running out inside a command (the standard library's std::bad_alloc)
+// refuses that command with a line saying so; the program and the emitter go on.
+TEST(CommandBoundary, AnAllocationFailureRefusesTheCommandAndTheProgramGoesOn) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "the address sanitizer ends a process whose allocation fails";
+    const ChildRun child = runInChild([] {
+        Engine e;
+        const int slot = executeCommand(e, cmd(kClassNew, "cParticle", -1)).result;
+        // Address space for a little more than is mapped now: a pool of 65535 (within
+        // the budget) cannot be had.
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1) pages = 0;
+            fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(4) << 20);
+        rlimit as{limit, limit};
+        setrlimit(RLIMIT_AS, &as);
+        testing::internal::CaptureStderr();
+        const CommandResult r = executeCommand(e, cmd(kClassParticle, "total", float(slot), 65535));
+        const CommandResult n = executeCommand(e, cmd(kClassNew, "cParticle", -1));
+        std::string err = testing::internal::GetCapturedStderr();
+        const cParticle& p = *e.particles.at(slot);
+        // The command after it still runs.
+        executeCommand(e, cmd(kClassParticle, "size", float(slot), 5));
+        return std::to_string(r.recognised) + " " + std::to_string(p.count) + " " +
+               std::to_string(p.particles.size()) + " " + std::to_string(p.vertices.size()) + " " +
+               std::to_string(int(p.size)) + " " + std::to_string(n.result) + "\n" + err;
+    });
+    ASSERT_TRUE(child.exited) << "signal " << child.signal;
+    EXPECT_EQ(child.said.substr(0, child.said.find('\n')), "1 50 50 600 5 1") << child.said;
+    EXPECT_NE(child.said.find("total: not enough memory, the command is refused"), std::string::npos) << child.said;
+}
